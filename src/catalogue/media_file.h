@@ -7,18 +7,23 @@
 
 #include "catalogue/sifted_folder_finder.h"
 #include "catalogue/worker.h"
+#include "platform/file_facts.h"
 #include "platform/folder_item.h"
 
 namespace mt {
 
 class MediaFile : public Worker {
 public:
-    // Data fork plus resource fork in bytes; 0 when there is no file. Read at every call.
+    // Data fork plus resource fork in bytes; 0 when there is no file. What the scan that made
+    // the record saw (facts); read from the disk at every call for a record without facts.
     double GetSize() override;
     std::string GetSizeString() { return MegaString(GetSize()); }
     Bytes GetName() const;
+    // The creation date; none when the file does not exist. From facts, like GetSize.
     std::optional<TimePoint> GetDate() const;
     std::string GetDateString() const;
+    // Whether the file exists; from facts, like GetSize.
+    bool FileExists() const;
     // The volume's name for a file in or below a folder "OMFI MediaFiles", else the colon
     // path of the folder that holds the file.
     std::string GetVolume() const;
@@ -27,6 +32,10 @@ public:
     // The project name stored in the file itself, or the empty text. Reads only the trailer
     // (or, for Sound Designer II files, one resource); never writes.
     Bytes GetProjectFromFile() const;
+    // The same from what a scan gathered: facts (for the type code) and what the trailer
+    // reader gave on the data fork (nullopt when it gave nothing or the fork did not open).
+    // Only a Sound Designer II file without a trailer is read again, for its resource.
+    Bytes ProjectFromGathered(const FileFacts& gathered, const std::optional<Bytes>& trailer) const;
 
     // The name of the folder its sift goes to: the project as the database or the file
     // itself names it, then "_sifted".
@@ -55,6 +64,10 @@ public:
     Bytes premob;
     Bytes postmob;
     std::optional<FolderItem> file;
+    // What the scan that made this record saw of its file, for status lines and rows: a
+    // picture of that moment, not a promise. The commands ask the disk. None for a record
+    // made otherwise, whose questions go to the disk.
+    std::optional<FileFacts> facts;
     std::string error;
     std::string informationsource;
     bool online = false;

@@ -1,5 +1,8 @@
 #include "catalogue/media_file_identification.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "catalogue/media_file.h"
 #include "platform/binary_stream.h"
 #include "platform/resource_fork.h"
@@ -17,6 +20,34 @@ constexpr size_t kOmf1NameStart = 12;
 bool IsSoundDesignerII(std::string_view filename, const Bytes& type) {
     return EqualsIgnoringCase(type, "Sd2f") || EndsWithIgnoringCase(filename, ".sd2");
 }
+
+// The end of a file, read at the first read that falls into it; other reads pass through.
+class TailWindow : public ReadableFile {
+public:
+    static constexpr size_t kSize = 4096;
+    explicit TailWindow(ReadableFile& file)
+        : file_(file), start_(file.Length() > kSize ? file.Length() - kSize : 0) {}
+    uint64_t Length() const override { return file_.Length(); }
+    size_t ReadAt(uint64_t position, char* buffer, size_t count) override {
+        if (position < start_) return file_.ReadAt(position, buffer, count);
+        if (!loaded_) {
+            tail_.resize(static_cast<size_t>(file_.Length() - start_));
+            tail_.resize(file_.ReadAt(start_, tail_.data(), tail_.size()));
+            loaded_ = true;
+        }
+        const uint64_t from = position - start_;
+        if (from >= tail_.size()) return 0;
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(count, tail_.size() - from));
+        std::memcpy(buffer, tail_.data() + from, n);
+        return n;
+    }
+
+private:
+    ReadableFile& file_;
+    uint64_t start_;
+    bool loaded_ = false;
+    Bytes tail_;
+};
 }  // namespace
 
 bool HasTrailerExtension(std::string_view filename) {
@@ -56,6 +87,11 @@ std::optional<Bytes> ReadProjectFromTrailer(ReadableFile& data) {
     return UpToFirstNul(name);
 }
 
+std::optional<Bytes> ReadProjectFromTrailerInOneRead(ReadableFile& data) {
+    TailWindow window(data);
+    return ReadProjectFromTrailer(window);
+}
+
 std::optional<Bytes> ReadProjectFromOmf1Resource(const Bytes& fork) {
     ResourceFork resources(fork);
     auto omf1 = resources.Resource("OMF1", kOmf1ResourceId);
@@ -82,6 +118,29 @@ Bytes MediaFile::GetProjectFromFile() const {
     }
     // Sound Designer II files keep the project in a resource when the data fork has none.
     if (!sd2ByName && type.empty()) type = file->MacType();
+    if (IsSoundDesignerII(filename, type)) {
+        if (auto fork = file->ResourceFork()) {
+            if (auto project = ReadProjectFromOmf1Resource(*fork)) return *project;
+        }
+    }
+    return {};
+}
+
+}  // namespace mt
+
+namespace mt {
+
+Bytes MediaFile::ProjectFromGathered(const FileFacts& gathered,
+                                     const std::optional<Bytes>& trailer) const {
+    if (!file) return {};
+    const bool eligibleByName = HasTrailerExtension(filename);
+    const bool sd2ByName = EndsWithIgnoringCase(filename, ".sd2");
+    const Bytes& type = gathered.macType;
+    if (!eligibleByName && !sd2ByName && !EqualsIgnoringCase(type, "ATmf") &&
+        !EqualsIgnoringCase(type, "AIFF") && !EqualsIgnoringCase(type, "Sd2f")) {
+        return {};
+    }
+    if (trailer) return *trailer;
     if (IsSoundDesignerII(filename, type)) {
         if (auto fork = file->ResourceFork()) {
             if (auto project = ReadProjectFromOmf1Resource(*fork)) return *project;

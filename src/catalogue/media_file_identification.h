@@ -11,6 +11,9 @@ namespace mt {
 // The project name of the trailer; nullopt when the trailer has no "_PJ" marker or any of
 // its fields lies outside the file. Reads the last 4 bytes, the tail, and 4 + 32 bytes.
 std::optional<Bytes> ReadProjectFromTrailer(ReadableFile& data);
+// The same with the last few kilobytes of the file read in one piece, from which the tail and
+// most often the project field are taken: one read of the file where there would be four.
+std::optional<Bytes> ReadProjectFromTrailerInOneRead(ReadableFile& data);
 
 // The project name in bytes 12 to 43 of the "OMF1" 1000 resource of a resource fork;
 // nullopt when the fork has no such resource.

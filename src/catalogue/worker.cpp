@@ -66,7 +66,7 @@ int Worker::CountMembersOnDisk() {
     int count = 0;
     for (size_t i = 0; i < MediaFiles.size(); ++i) {
         MediaFilePtr member = MediaFiles[i];
-        if (member && member->file && member->file->Exists()) ++count;
+        if (member && member->FileExists()) ++count;
         YieldToEventLoop();
     }
     return count;

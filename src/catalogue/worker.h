@@ -33,9 +33,10 @@ public:
     CopyProgress ProgressWithinFile(const size_t& filesDone, size_t count);
     // Sets the attached label's text when it differs, ignoring letter case.
     void SetLabel(const std::string& text);
-    // Bytes of the members on disk; members whose file is gone add 0.
+    // Bytes of the members on disk; members whose file is gone add 0. As each member's
+    // GetSize tells: what its scan saw, or the disk now.
     virtual double GetSize();
-    // The number of members whose file exists now.
+    // The number of members whose file exists (MediaFile::FileExists).
     int CountMembersOnDisk();
 
     // The size text: "-", "N Bytes", "N KB", "N MB" or "N.N GB".

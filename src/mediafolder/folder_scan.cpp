@@ -1,5 +1,6 @@
 // The file-by-file scan of a media folder and of its "_sifted" subfolders.
 
+#include "catalogue/media_file_identification.h"
 #include "mediafolder/tarnwicker.h"
 #include "platform/file_list.h"
 
@@ -16,13 +17,20 @@ bool IsMediaExtension(std::string_view name) {
 }
 }  // namespace
 
-void Tarnwicker::ReadFolders(bool includeMediaFolder) {
-    if (includeMediaFolder) ReadAFolder(mediafolder);
-    if (!mediafolder) return;
-    FileList list(*mediafolder);
-    for (int i = 0; i < list.Count(); ++i) {
-        if (list.Directory(i) && EndsWithIgnoringCase(list.Name(i), kSiftedSuffix)) {
-            ReadAFolder(list.Item(i));
+void Tarnwicker::ReadFolders(bool includeMediaFolder, const std::vector<DirEntry>* mediaListing) {
+    if (!mediafolder) {
+        if (includeMediaFolder) ReadAFolder(mediafolder);
+        return;
+    }
+    std::vector<DirEntry> listed;
+    if (!mediaListing) {
+        listed = mediafolder->fileSystem().List(mediafolder->ShellPath());
+        mediaListing = &listed;
+    }
+    if (includeMediaFolder) ReadAFolder(mediafolder, mediaListing);
+    for (const DirEntry& entry : *mediaListing) {
+        if (entry.isFolder && EndsWithIgnoringCase(entry.name, kSiftedSuffix)) {
+            ReadAFolder(mediafolder->Child(entry.name));
         }
         YieldToEventLoop();
     }
@@ -40,10 +48,11 @@ bool Tarnwicker::ListedByDatabase(const Bytes& name,
     return false;
 }
 
-void Tarnwicker::ReadAFolder(const std::optional<FolderItem>& folder) {
+void Tarnwicker::ReadAFolder(const std::optional<FolderItem>& folder,
+                             const std::vector<DirEntry>* listing) {
     if (!folder) return;
     const Bytes folderName = folder->Name();
-    FileList list(*folder);
+    FileList list = listing ? FileList(*folder, *listing) : FileList(*folder);
     // In the media folder, the files that the database lists are catalogued from their
     // records, not a second time here.
     std::unordered_set<Bytes> entries;
@@ -52,17 +61,32 @@ void Tarnwicker::ReadAFolder(const std::optional<FolderItem>& folder) {
     if (inMediaFolder) {
         for (int i = 0; i < list.Count(); ++i) entries.insert(list.Name(i));
     }
+    std::vector<int> taken;
+    std::vector<FactsRequest> requests;
     for (int i = 0; i < list.Count(); ++i) {
         if (list.Visible(i) && !list.Directory(i) && IsMediaExtension(list.Name(i)) &&
             !(inMediaFolder && ListedByDatabase(list.Name(i), entries))) {
+            taken.push_back(i);
+            requests.push_back({list.Name(i), true});
+        }
+    }
+    // Size, date, metadata and the trailer's project of every file in one pass.
+    const std::vector<GatheredFacts> gathered = folder->fileSystem().GatherFacts(
+        folder->ShellPath(), list.Entries(), requests, ReadProjectFromTrailerInOneRead);
+    size_t next = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+        if (next < taken.size() && taken[next] == i) {
             auto media = std::make_shared<MediaFile>();
             media->filename = list.Name(i);
             media->file = list.Item(i);
-            media->fileproject = media->GetProjectFromFile();
+            media->facts = gathered[next].facts;
+            media->fileproject =
+                media->ProjectFromGathered(gathered[next].facts, gathered[next].read);
             media->project = *media->fileproject + "[" + folderName + "]";
             projectdict.Set(media->project, media->project);
             media->informationsource = "F";
             MediaFiles.push_back(std::move(media));
+            ++next;
         }
         YieldToEventLoop();
     }

@@ -84,16 +84,61 @@ void Tarnwicker::ReadDatabase() {
         media->postmob = std::move(record.postmob);
         media->informationsource = "D";
         media->online = true;
-        if (media->file->Exists()) {
+        MediaFiles.push_back(std::move(media));
+        YieldToEventLoop();
+    });
+    // One look at each named file, with the media folder listed once for the whole read.
+    const std::vector<DirEntry> listing = mediafolder->fileSystem().List(mediafolder->ShellPath());
+    GatherFactsOf(MediaFiles, *mediafolder, listing);
+    for (const MediaFilePtr& media : MediaFiles) {
+        if (media->facts->exists) {
             listedNames_[LowerAscii(media->file->Name())].push_back(media->file->Name());
         } else {
             error = "files missing";
         }
-        MediaFiles.push_back(std::move(media));
-        YieldToEventLoop();
-    });
+    }
     Scanned(true);
-    ReadFolders(true);
+    ReadFolders(true, &listing);
+}
+
+void Tarnwicker::GatherFactsOf(const MediaFileList& members, const FolderItem& folder,
+                               const std::vector<DirEntry>& listing) {
+    std::vector<FactsRequest> requests;
+    std::vector<size_t> asked;
+    requests.reserve(members.size());
+    for (size_t i = 0; i < members.size(); ++i) {
+        members[i]->facts = FileFacts{};
+        if (members[i]->file && members[i]->file->IsValid()) {
+            requests.push_back({members[i]->file->Name(), false});
+            asked.push_back(i);
+        }
+    }
+    std::vector<GatheredFacts> gathered =
+        folder.fileSystem().GatherFacts(folder.ShellPath(), listing, requests, {});
+    for (size_t k = 0; k < asked.size(); ++k) members[asked[k]]->facts = gathered[k].facts;
+}
+
+void Tarnwicker::RefreshFacts() {
+    // Members by the folder that holds them, in the order the folders first come.
+    std::vector<std::string> order;
+    std::unordered_map<std::string, MediaFileList> byFolder;
+    for (const MediaFilePtr& media : MediaFiles) {
+        if (!media) continue;
+        std::optional<FolderItem> parent = media->file ? media->file->Parent() : std::nullopt;
+        if (!parent) {
+            media->facts = FileFacts{};
+            continue;
+        }
+        auto [it, added] = byFolder.try_emplace(parent->ShellPath());
+        if (added) order.push_back(parent->ShellPath());
+        it->second.push_back(media);
+    }
+    for (const std::string& path : order) {
+        const MediaFileList& members = byFolder[path];
+        const FolderItem folder = *members.front()->file->Parent();
+        GatherFactsOf(members, folder, folder.fileSystem().List(path));
+        YieldToEventLoop();
+    }
 }
 
 std::vector<Bytes> Tarnwicker::GetProjectList() { return DictExtension::List(projectdict); }

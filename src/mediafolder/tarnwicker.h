@@ -31,12 +31,18 @@ public:
     // (each file is catalogued once). Without a database file, the folder scan alone.
     void ReadDatabase();
     // Scans the "_sifted" subfolders, and the media folder itself first when asked.
-    void ReadFolders(bool includeMediaFolder);
+    // mediaListing: the media folder's listing when the caller has it.
+    void ReadFolders(bool includeMediaFolder, const std::vector<DirEntry>* mediaListing = nullptr);
     // Catalogues the media files lying directly in folder, each under the project read from
     // it followed by the folder's name in brackets; every such project enters projectdict.
     // In the media folder, files that the database's records name (ignoring letter case) are
-    // left to those records. Appends; clears nothing.
-    void ReadAFolder(const std::optional<FolderItem>& folder);
+    // left to those records. Appends; clears nothing. The facts of each file (size, date,
+    // metadata) are taken in the same pass that reads its trailer.
+    void ReadAFolder(const std::optional<FolderItem>& folder,
+                     const std::vector<DirEntry>* listing = nullptr);
+    // Takes the facts of every member afresh, one look at each file, without reading the
+    // catalogue again: what a scan does for a folder it does not read again.
+    void RefreshFacts();
     // The project names of the folder, sorted ignoring letter case.
     std::vector<Bytes> GetProjectList();
     // The members of the project (ignoring letter case); every member for the empty name.
@@ -64,6 +70,10 @@ public:
 
 private:
     void CheckVolume();
+    // Gives each member the facts of its file, all of them entries of folder (whose listing
+    // this is); members without a file, or with a name that names nothing, get those of none.
+    static void GatherFactsOf(const MediaFileList& members, const FolderItem& folder,
+                              const std::vector<DirEntry>& listing);
     bool pscanned = false;
     // Whether the entry of that name in the media folder is a file that a database record
     // names (the record's name equals it, or equals it ignoring case and stands for it on a

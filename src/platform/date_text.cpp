@@ -30,4 +30,19 @@ std::string CurrentDateStamp() { return DateStampOf(std::chrono::system_clock::n
 
 std::string ShortDateTimeText(TimePoint t) { return Format(t, "%x %H:%M"); }
 
+std::string ShortDateTimeTexts::Text(TimePoint t) {
+    const int64_t seconds = std::chrono::floor<std::chrono::seconds>(t).time_since_epoch().count();
+    const int64_t minute = seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60);
+    if (auto it = byMinute_.find(minute); it != byMinute_.end()) return it->second;
+    const std::tm parts = LocalTime(t);
+    char buffer[64];
+    std::string text(buffer, std::strftime(buffer, sizeof buffer, "%x %H:%M", &parts));
+    // Only where local and universal seconds agree does one minute give one text.
+    if (parts.tm_sec == seconds - minute * 60) {
+        if (byMinute_.size() >= 65536) byMinute_.clear();
+        byMinute_.emplace(minute, text);
+    }
+    return text;
+}
+
 }  // namespace mt

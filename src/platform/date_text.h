@@ -1,7 +1,9 @@
 #pragma once
 // Date and time texts: the SQL date-time stamp of the log, and the short forms of the list.
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "platform/file_system.h"
 
@@ -13,5 +15,15 @@ std::string CurrentDateStamp();
 std::string DateStampOf(TimePoint t);
 // The user's short date form, one blank, and the short time form.
 std::string ShortDateTimeText(TimePoint t);
+
+// ShortDateTimeText for the many dates of one list: the text shows minutes, so each minute is
+// formatted once (where the clock's offset from UTC is whole minutes, as it is everywhere now).
+class ShortDateTimeTexts {
+public:
+    std::string Text(TimePoint t);
+
+private:
+    std::unordered_map<int64_t, std::string> byMinute_;
+};
 
 }  // namespace mt

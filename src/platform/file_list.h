@@ -12,12 +12,15 @@ namespace mt {
 class FileList {
 public:
     explicit FileList(const FolderItem& folder);
+    // The same over a listing of folder that the caller already has.
+    FileList(const FolderItem& folder, std::vector<DirEntry> entries);
 
     int Count() const { return static_cast<int>(entries_.size()); }
     bool Directory(int index) const { return entries_[index].isFolder; }
     bool Visible(int index) const;
     const Bytes& Name(int index) const { return entries_[index].name; }
     FolderItem Item(int index) const { return folder_.Child(entries_[index].name); }
+    const std::vector<DirEntry>& Entries() const { return entries_; }
 
 private:
     FolderItem folder_;

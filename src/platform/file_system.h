@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_facts.h"
 #include "platform/text.h"
 
 namespace mt {
@@ -34,8 +35,6 @@ constexpr int kOtherErrorBase = 1000;
 
 // Turns a system error number into a FileError. The only place where that happens.
 FileError ErrorFromSystem(int errnum);
-
-using TimePoint = std::chrono::system_clock::time_point;
 
 struct FileInfo {
     bool exists = false;
@@ -73,6 +72,16 @@ class WritableFile {
 public:
     virtual ~WritableFile() = default;
     virtual FileError Write(const char* data, size_t count) = 0;
+    // Appends count bytes of source, from position on, without passing them through this
+    // process, where the platform can (the kernel copies, or the file system shares the
+    // blocks). False when it cannot here: nothing was done and the caller reads and writes.
+    // True: copied tells how many bytes were appended (0 at the source's end), error why
+    // fewer were, as Write would.
+    virtual bool CopyFrom(ReadableFile& source, uint64_t position, size_t count, size_t& copied,
+                          FileError& error) {
+        (void)source, (void)position, (void)count, (void)copied, (void)error;
+        return false;
+    }
     // Flushes the data to the disk and closes the file.
     virtual FileError Finish() = 0;
 };
@@ -107,12 +116,24 @@ public:
     // Every file system mounted on this machine, in the system's order, pseudo file systems
     // and bind mounts included; empty where the platform keeps no such table.
     virtual std::vector<MountEntry> MountTable() = 0;
+
+    // The facts of many entries of one folder (file_facts.h), in the order of requests: the
+    // one pass of a scan over a folder. listing is the folder's listing as List gave it; the
+    // sidecars beside the entries are known from it. reader runs on the data fork of each
+    // request that asks for it, possibly on several threads at once. The answers are those
+    // GatherFactsOneByOne gives, which is what this does unless a file system knows a
+    // faster way; the caller yields to the event loop meanwhile.
+    virtual std::vector<GatheredFacts> GatherFacts(const std::string& folder,
+                                                   const std::vector<DirEntry>& listing,
+                                                   const std::vector<FactsRequest>& requests,
+                                                   const DataReader& reader);
 };
 
 // The file system of this machine. Lives for the whole run.
 FileSystem& RealFileSystem();
 
 // Forwards every call to another FileSystem; tests derive from it and break one call.
+// GatherFacts is not forwarded: it is made of the calls that are, so a test sees each of them.
 class FileSystemWrapper : public FileSystem {
 public:
     explicit FileSystemWrapper(FileSystem& target) : target_(target) {}

@@ -58,18 +58,23 @@ FileError CopyData(FileSystem& fs, const std::string& source, const std::string&
     if (!in) return error;
     auto out = fs.CreateNew(target, &error);
     if (!out) return error;
-    std::string buffer(kCopyChunk, '\0');
+    std::string buffer;
     uint64_t length = in->Length();
     uint64_t position = 0;
     while (position < length) {
         size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyChunk, length - position));
-        size_t got = in->ReadAt(position, buffer.data(), want);
+        size_t got = 0;
+        // The kernel copies where it can; otherwise the piece passes through the buffer.
+        if (!out->CopyFrom(*in, position, want, got, error)) {
+            if (buffer.empty()) buffer.resize(kCopyChunk);
+            got = in->ReadAt(position, buffer.data(), want);
+            if (got > 0) error = out->Write(buffer.data(), got);
+        }
+        if (!error.ok()) break;
         if (got == 0) {
             error = {kOtherErrorBase + 5, "The source file could not be read to its end"};
             break;
         }
-        error = out->Write(buffer.data(), got);
-        if (!error.ok()) break;
         position += got;
         if (progress) progress(position, length);
     }
@@ -308,6 +313,12 @@ bool FolderItem::CopyFileTo(const FolderItem& folder, const CopyProgress& progre
 std::string FolderItem::VolumeName() const { return LastComponent(volumeRoot_); }
 
 std::string FolderItem::ColonPath() const {
+    std::string result = BareColonPath();
+    if (result.back() != ':' && IsFolder()) result += ":";
+    return result;
+}
+
+std::string FolderItem::BareColonPath() const {
     std::string result = VolumeName();
     // A ":" in a name on disk is a "/" in the Mac's colon form.
     for (char& c : result) {
@@ -338,7 +349,12 @@ std::string FolderItem::ColonPath() const {
         }
         start = end + 1;
     }
-    if (!first && IsFolder()) result += ":";
+    return result;
+}
+
+std::string FolderItem::FolderColonPath() const {
+    std::string result = BareColonPath();
+    if (result.back() != ':') result += ":";
     return result;
 }
 

@@ -65,6 +65,9 @@ public:
     const std::string& ShellPath() const { return path_; }
     // Volume name, then each folder, ":" separated; a folder's path ends with ":".
     std::string ColonPath() const;
+    // The same for a reference known to name a folder (the parent of a file), without asking
+    // the disk.
+    std::string FolderColonPath() const;
     std::string VolumeName() const;
     const std::string& VolumeRoot() const { return volumeRoot_; }
 
@@ -77,11 +80,15 @@ public:
     std::unique_ptr<ReadableFile> OpenData() const;
     // The number of entries of the folder, hidden ones included.
     int Count() const;
+    // False for a reference made from a name that can name nothing (see Child).
+    bool IsValid() const { return !invalid_; }
 
     FileSystem& fileSystem() const { return *fs_; }
 
 private:
     void SetError(FileError error) { lastError_ = std::move(error); }
+    // The colon path without the final ":" of a folder.
+    std::string BareColonPath() const;
 
     std::string path_;
     std::string volumeRoot_;

@@ -32,10 +32,6 @@ std::optional<Bytes> ReadForkBeforeHfs(FileSystem& fs, const std::string& path) 
     return std::nullopt;
 }
 
-// Linux's HFS+ driver shows a file's fork as the entry "rsrc" inside it. Elsewhere the one
-// look fails at once: a file holds no entries. A folder's own "rsrc" file is no fork.
-std::string HfsForkPath(const std::string& path) { return path + "/rsrc"; }
-
 std::optional<Bytes> ReadHfsFork(FileSystem& fs, const std::string& path) {
     auto fork = ReadWholeFile(fs, HfsForkPath(path));
     if (!fork || fork->empty() || fs.Stat(path).isFolder) return std::nullopt;
@@ -43,12 +39,90 @@ std::optional<Bytes> ReadHfsFork(FileSystem& fs, const std::string& path) {
 }
 
 uint64_t HfsForkLength(FileSystem& fs, const std::string& path) {
-    const FileInfo info = fs.Stat(HfsForkPath(path));
-    if (!info.exists || info.isFolder || info.isSymlink || info.size == 0) return 0;
-    return fs.Stat(path).isFolder ? 0 : info.size;
+    const FileInfo fork = fs.Stat(HfsForkPath(path));
+    if (!fork.exists || fork.isFolder || fork.isSymlink || fork.size == 0) return 0;
+    return HfsForkLengthFrom(fork, fs.Stat(path));
 }
 
 }  // namespace
+
+// Elsewhere than on HFS+ the one look fails at once: a file holds no entries.
+std::string HfsForkPath(const std::string& path) { return path + "/rsrc"; }
+
+uint64_t HfsForkLengthFrom(const FileInfo& fork, const FileInfo& file) {
+    if (!fork.exists || fork.isFolder || fork.isSymlink || fork.size == 0) return 0;
+    return file.isFolder ? 0 : fork.size;
+}
+
+MacMetadataFacts MacMetadataFactsOf(const MacMetadataAccess& access) {
+    MacMetadataFacts facts;
+    auto listed = [&access](const std::string& name) {
+        return std::find(access.attributes.begin(), access.attributes.end(), name) !=
+               access.attributes.end();
+    };
+    std::optional<std::optional<AppleDouble>> sidecar;
+    auto readSidecar = [&]() -> const std::optional<AppleDouble>& {
+        if (!sidecar) sidecar = access.sidecar ? access.sidecar() : std::nullopt;
+        return *sidecar;
+    };
+
+    std::optional<Bytes> finderInfo =
+        access.nativeFinderInfo ? access.nativeFinderInfo() : std::nullopt;
+    bool found = finderInfo.has_value();
+    for (const auto& name : AttributeNameVariants(kFinderInfoName)) {
+        if (found) break;
+        if (!listed(name) || !access.attributeValue) continue;
+        if ((finderInfo = access.attributeValue(name))) {
+            found = true;
+            facts.inAttributes = true;
+        }
+    }
+    if (!found && readSidecar()) finderInfo = readSidecar()->finderInfo;
+    if (finderInfo && finderInfo->size() >= 4 && finderInfo->compare(0, 4, Bytes(4, '\0')) != 0) {
+        facts.macType = finderInfo->substr(0, 4);
+    }
+
+    std::optional<uint64_t> fork =
+        access.nativeForkLength ? access.nativeForkLength() : std::nullopt;
+    for (const auto& name : AttributeNameVariants(kResourceForkName)) {
+        if (fork) break;
+        if (!listed(name) || !access.attributeLength) continue;
+        if ((fork = access.attributeLength(name))) facts.inAttributes = true;
+    }
+    if (!fork && readSidecar() && readSidecar()->resourceFork) {
+        fork = readSidecar()->resourceFork->size();
+    }
+    if (!fork && access.hfsForkLength) fork = access.hfsForkLength();
+    facts.resourceForkLength = fork.value_or(0);
+    return facts;
+}
+
+MacMetadataFacts ReadMacMetadataFacts(FileSystem& fs, const std::string& path, const FileInfo& info,
+                                      bool sidecarListed) {
+    MacMetadataAccess access;
+    access.nativeFinderInfo = [&] { return fs.NativeFinderInfo(path); };
+    access.nativeForkLength = [&]() -> std::optional<uint64_t> {
+        auto native = fs.NativeResourceFork(path);
+        if (!native || native->empty()) return std::nullopt;
+        return native->size();
+    };
+    access.attributes = fs.ListAttributes(path);
+    access.attributeValue = [&](const std::string& name) { return fs.GetAttribute(path, name); };
+    access.attributeLength = [&](const std::string& name) -> std::optional<uint64_t> {
+        auto value = fs.GetAttribute(path, name);
+        if (!value) return std::nullopt;
+        return value->size();
+    };
+    if (sidecarListed) {
+        access.sidecar = [&]() -> std::optional<AppleDouble> {
+            auto bytes = ReadWholeFile(fs, SidecarPath(path));
+            if (!bytes) return std::nullopt;
+            return ParseAppleDouble(*bytes);
+        };
+    }
+    access.hfsForkLength = [&] { return HfsForkLengthFrom(fs.Stat(HfsForkPath(path)), info); };
+    return MacMetadataFactsOf(access);
+}
 
 std::vector<std::string> AttributeNameVariants(const std::string& macName) {
     return {macName, "user." + macName, "osx." + macName};

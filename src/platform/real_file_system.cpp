@@ -7,8 +7,13 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/facts_gathering.h"
 #include "platform/file_system.h"
+#include "platform/folder_item.h"
+#include "platform/hooks.h"
+#include "platform/mac_metadata.h"
 #include "platform/mount_table.h"
+#include "platform/parallel_run.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #define MT_POSIX 1
@@ -18,8 +23,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
+
+#include <thread>
 #elif defined(__APPLE__)
 #include <sys/mount.h>
 #include <sys/xattr.h>
@@ -75,8 +83,15 @@ namespace {
 
 class PosixReadableFile : public ReadableFile {
 public:
-    PosixReadableFile(int fd, uint64_t length) : fd_(fd), length_(length) {}
-    ~PosixReadableFile() override { ::close(fd_); }
+    // owns: the file is closed with this object.
+    PosixReadableFile(int fd, uint64_t length, bool owns = true)
+        : fd_(fd), length_(length), owns_(owns) {}
+    ~PosixReadableFile() override {
+        if (owns_) ::close(fd_);
+    }
+    PosixReadableFile(const PosixReadableFile&) = delete;
+    PosixReadableFile& operator=(const PosixReadableFile&) = delete;
+    int fd() const { return fd_; }
     uint64_t Length() const override { return length_; }
     size_t ReadAt(uint64_t position, char* buffer, size_t count) override {
         size_t done = 0;
@@ -93,6 +108,7 @@ public:
 private:
     int fd_;
     uint64_t length_;
+    bool owns_;
 };
 
 class PosixWritableFile : public WritableFile {
@@ -112,6 +128,36 @@ public:
         }
         return {};
     }
+    bool CopyFrom(ReadableFile& source, uint64_t position, size_t count, size_t& copied,
+                  FileError& error) override {
+#if defined(__linux__)
+        auto* from = dynamic_cast<PosixReadableFile*>(&source);
+        if (!from || !copyRangeWorks_) return false;
+        loff_t at = static_cast<loff_t>(position);
+        ssize_t n;
+        do {
+            n = ::copy_file_range(from->fd(), &at, fd_, nullptr, count, 0);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            // Kernels and file systems that cannot copy between these two files say so at
+            // once; the data then goes through this process.
+            if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                errno == EBADF) {
+                copyRangeWorks_ = false;
+                return false;
+            }
+            copied = 0;
+            error = ErrorFromSystem(errno);
+            return true;
+        }
+        copied = static_cast<size_t>(n);
+        error = {};
+        return true;
+#else
+        (void)source, (void)position, (void)count, (void)copied, (void)error;
+        return false;
+#endif
+    }
     FileError Finish() override {
         FileError result;
         if (::fsync(fd_) != 0 && errno != EINVAL) result = ErrorFromSystem(errno);
@@ -122,7 +168,184 @@ public:
 
 private:
     int fd_;
+    bool copyRangeWorks_ = true;
 };
+
+#if defined(__linux__) && defined(STATX_BTIME)
+#define MT_GATHER_AT 1
+
+constexpr unsigned kStatxMask = STATX_BASIC_STATS | STATX_BTIME;
+// The file-system type Linux's HFS+ driver reports: only there does "name/rsrc" hold a fork.
+constexpr long kHfsPlusMagic = 0x482b;
+
+FileInfo InfoFromStatx(const struct statx& sx) {
+    FileInfo info;
+    info.exists = true;
+    info.isSymlink = S_ISLNK(sx.stx_mode);
+    info.isFolder = S_ISDIR(sx.stx_mode);
+    info.size = S_ISREG(sx.stx_mode) ? sx.stx_size : 0;
+    info.device = static_cast<uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+    const auto& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
+    info.created = TimePoint(std::chrono::duration_cast<TimePoint::duration>(
+        std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec)));
+    return info;
+}
+
+std::vector<std::string> SplitAttributeNames(const std::string& buffer) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start < buffer.size()) {
+        size_t end = buffer.find('\0', start);
+        if (end == std::string::npos) end = buffer.size();
+        if (end > start) names.push_back(buffer.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+// The extended attributes of an open file (fd >= 0) or, without one, of the entry at path.
+std::vector<std::string> AttributeNames(int fd, const std::string& path) {
+    char small[256];
+    ssize_t n = fd >= 0 ? ::flistxattr(fd, small, sizeof small)
+                        : ::llistxattr(path.c_str(), small, sizeof small);
+    if (n >= 0) return SplitAttributeNames(std::string(small, static_cast<size_t>(n)));
+    if (errno != ERANGE) return {};
+    std::string buffer(4096, '\0');
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        n = fd >= 0 ? ::flistxattr(fd, buffer.data(), buffer.size())
+                    : ::llistxattr(path.c_str(), buffer.data(), buffer.size());
+        if (n >= 0) {
+            buffer.resize(static_cast<size_t>(n));
+            return SplitAttributeNames(buffer);
+        }
+        if (errno != ERANGE) return {};
+        buffer.resize(buffer.size() * 16);
+    }
+    return {};
+}
+
+std::optional<Bytes> AttributeValue(int fd, const std::string& path, const std::string& name) {
+    auto get = [&](void* value, size_t size) {
+        return fd >= 0 ? ::fgetxattr(fd, name.c_str(), value, size)
+                       : ::lgetxattr(path.c_str(), name.c_str(), value, size);
+    };
+    ssize_t size = get(nullptr, 0);
+    if (size < 0) return std::nullopt;
+    Bytes value(static_cast<size_t>(size), '\0');
+    ssize_t n = get(value.data(), value.size());
+    if (n < 0) return std::nullopt;
+    value.resize(static_cast<size_t>(n));
+    return value;
+}
+
+std::optional<uint64_t> AttributeLength(int fd, const std::string& path, const std::string& name) {
+    ssize_t size = fd >= 0 ? ::fgetxattr(fd, name.c_str(), nullptr, 0)
+                           : ::lgetxattr(path.c_str(), name.c_str(), nullptr, 0);
+    if (size < 0) return std::nullopt;
+    return static_cast<uint64_t>(size);
+}
+
+// The sidecar named in folder dirfd, read whole and parsed; nullopt when it is no plain file
+// or no AppleDouble.
+std::optional<AppleDouble> SidecarAt(int dirfd, const Bytes& name) {
+    const Bytes sidecar = SidecarName(name);
+    int fd = ::openat(dirfd, sidecar.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    std::optional<AppleDouble> parsed;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        PosixReadableFile file(fd, static_cast<uint64_t>(st.st_size), false);
+        Bytes bytes(static_cast<size_t>(st.st_size), '\0');
+        bytes.resize(bytes.empty() ? 0 : file.ReadAt(0, bytes.data(), bytes.size()));
+        parsed = ParseAppleDouble(bytes);
+    }
+    ::close(fd);
+    return parsed;
+}
+
+// Where one gather runs: the folder opened once, what its listing tells.
+struct GatherPlace {
+    int dirfd;
+    std::string folder;
+    bool hfs;
+    std::vector<Bytes> sidecars;
+};
+
+// The facts of one entry, relative to the folder's descriptor: the file opened once when its
+// data is to be read (statx and the attribute listing then ask the open file), else one statx
+// and one attribute listing by name. The same answers as GatherFactsOneByOne.
+void GatherOne(const GatherPlace& place, const FactsRequest& request, const DataReader& reader,
+               GatheredFacts& out) {
+    if (!IsPlainEntryName(request.name)) return;
+    const char* name = request.name.c_str();
+    int fd = -1;
+    struct statx sx;
+    if (request.readData) {
+        fd = ::openat(place.dirfd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd >= 0 && ::statx(fd, "", AT_EMPTY_PATH, kStatxMask, &sx) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (fd < 0 && ::statx(place.dirfd, name, AT_SYMLINK_NOFOLLOW, kStatxMask, &sx) != 0) return;
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd >= 0) ::close(fd);
+        }
+    } closer{fd};
+
+    const FileInfo info = InfoFromStatx(sx);
+    FileFacts& facts = out.facts;
+    facts.exists = true;
+    facts.isFolder = info.isFolder;
+    facts.isSymlink = info.isSymlink;
+    facts.dataLength = info.size;
+    facts.created = info.created;
+    facts.metadataInSidecar = HasListedSidecar(place.sidecars, request.name);
+
+    const std::string path = fd >= 0 ? std::string() : JoinPath(place.folder, request.name);
+    MacMetadataAccess access;
+    access.attributes = AttributeNames(fd, path);
+    if (!access.attributes.empty()) {
+        access.attributeValue = [&](const std::string& attribute) {
+            return AttributeValue(fd, path, attribute);
+        };
+        access.attributeLength = [&](const std::string& attribute) {
+            return AttributeLength(fd, path, attribute);
+        };
+    }
+    if (facts.metadataInSidecar) {
+        access.sidecar = [&] { return SidecarAt(place.dirfd, request.name); };
+    }
+    // Elsewhere than on HFS+ a file holds no "rsrc" entry; through a link it might.
+    if (place.hfs || info.isSymlink) {
+        access.hfsForkLength = [&]() -> uint64_t {
+            struct statx fork;
+            const Bytes forkName = request.name + "/rsrc";
+            if (::statx(place.dirfd, forkName.c_str(), AT_SYMLINK_NOFOLLOW, kStatxMask, &fork) !=
+                0) {
+                return 0;
+            }
+            return HfsForkLengthFrom(InfoFromStatx(fork), info);
+        };
+    }
+    const MacMetadataFacts metadata = MacMetadataFactsOf(access);
+    facts.macType = metadata.macType;
+    facts.resourceForkLength = metadata.resourceForkLength;
+    facts.metadataInAttributes = metadata.inAttributes;
+
+    if (fd >= 0 && reader && S_ISREG(sx.stx_mode)) {
+        PosixReadableFile data(fd, sx.stx_size, false);
+        out.read = reader(data);
+    }
+}
+
+// Below this many entries a gather runs on the calling thread: starting threads would cost
+// more than they save.
+constexpr size_t kParallelFrom = 64;
+constexpr size_t kEntriesPerThread = 32;
+#endif
 
 class PosixFileSystem : public FileSystem {
 public:
@@ -228,7 +451,8 @@ public:
     }
 
     std::unique_ptr<ReadableFile> OpenRead(const std::string& path, FileError* error) override {
-        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        // Without O_NONBLOCK a pipe that carries a media file's name would wait for a writer.
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) {
             if (error) *error = ErrorFromSystem(errno);
             return nullptr;
@@ -387,6 +611,41 @@ public:
         return {};
 #endif
     }
+
+#ifdef MT_GATHER_AT
+    // Relative to the folder's descriptor, each file opened once, on every core.
+    std::vector<GatheredFacts> GatherFacts(const std::string& folder,
+                                           const std::vector<DirEntry>& listing,
+                                           const std::vector<FactsRequest>& requests,
+                                           const DataReader& reader) override {
+        const int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirfd < 0) return FileSystem::GatherFacts(folder, listing, requests, reader);
+        struct statfs fsInfo;
+        GatherPlace place{dirfd, folder,
+                          ::fstatfs(dirfd, &fsInfo) == 0 && fsInfo.f_type == kHfsPlusMagic,
+                          ListedSidecars(listing)};
+        std::vector<GatheredFacts> result(requests.size());
+        auto job = [&](size_t i) { GatherOne(place, requests[i], reader, result[i]); };
+        try {
+            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+            const size_t wanted = (requests.size() + kEntriesPerThread - 1) / kEntriesPerThread;
+            const unsigned threads = static_cast<unsigned>(std::min<size_t>(cores, wanted));
+            if (requests.size() < kParallelFrom || threads < 2) {
+                for (size_t i = 0; i < requests.size(); ++i) {
+                    job(i);
+                    YieldToEventLoop();
+                }
+            } else {
+                RunInParallel(requests.size(), threads, job, YieldToEventLoop);
+            }
+        } catch (...) {
+            ::close(dirfd);
+            throw;
+        }
+        ::close(dirfd);
+        return result;
+    }
+#endif
 };
 
 #else  // Portable fallback through std::filesystem (Windows).

@@ -9,7 +9,13 @@ CaseInsensitiveDictionary ReadVolumeCatalogues(const std::vector<TarnwickerPtr>&
     for (size_t i = 0; i < folders.size(); ++i) {
         const TarnwickerPtr& folder = folders[i];
         if (folder) {
-            if (force || !folder->Scanned()) folder->ReadDatabase();
+            // Every scan looks at every file once: a folder not read again has its files'
+            // facts taken afresh, so its rows show the disk as it is now.
+            if (force || !folder->Scanned()) {
+                folder->ReadDatabase();
+            } else {
+                folder->RefreshFacts();
+            }
             for (const Bytes& name : folder->GetProjectList()) {
                 names.Set(name, name);
                 YieldToEventLoop();

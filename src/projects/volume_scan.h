@@ -16,8 +16,9 @@ struct ProjectLists {
     std::vector<ProjectPtr> siftedProjects;  // names with "_sifted"
 };
 
-// Reads each folder that is not yet read from its database, or every folder when forced,
-// and merges their project names. afterFolder(index) runs after each folder.
+// Reads each folder that is not yet read from its database, or every folder when forced
+// (the others take their files' facts afresh), and merges their project names. afterFolder(index)
+// runs after each folder.
 CaseInsensitiveDictionary ReadVolumeCatalogues(const std::vector<TarnwickerPtr>& folders,
                                                bool force,
                                                const std::function<void(size_t)>& afterFolder);

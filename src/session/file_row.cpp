@@ -12,14 +12,43 @@ const std::array<const char*, FileRow::kColumnCount> kFileColumnHeadings = {
     "Volume", "Project", "Name", "Date", "Size", "Idx", "On"};
 const std::array<int, FileRow::kColumnCount> kFileColumnWidths = {15, 18, 36, 15, 8, 4, 4};
 
-FileRow FileRowOfBytes(MediaFile& media) {
+namespace {
+
+// What the rows of one refill share: the date texts, each minute formatted once, and the
+// volume text of the folder the previous row's file lay in.
+class RowTexts {
+public:
+    std::string Date(TimePoint t) { return dates_.Text(t); }
+    // GetVolume, worked out once per folder while the files of one folder follow each other.
+    std::string Volume(const MediaFile& media) {
+        if (!media.file) return {};
+        const std::string& path = media.file->ShellPath();
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos) return media.GetVolume();
+        const std::string_view folder(path.data(), slash);
+        if (!known_ || folder != folder_ || media.file->VolumeRoot() != root_) {
+            volume_ = media.GetVolume();
+            folder_.assign(folder);
+            root_ = media.file->VolumeRoot();
+            known_ = true;
+        }
+        return volume_;
+    }
+
+private:
+    ShortDateTimeTexts dates_;
+    bool known_ = false;
+    std::string folder_, root_, volume_;
+};
+
+FileRow RowOf(MediaFile& media, RowTexts& texts) {
     FileRow row;
     row.date = media.GetDate();
     row.size = media.GetSize();
-    row.cells[FileRow::kVolume] = media.GetVolume();
+    row.cells[FileRow::kVolume] = texts.Volume(media);
     row.cells[FileRow::kProject] = media.project;
     row.cells[FileRow::kName] = media.GetName();
-    row.cells[FileRow::kDate] = row.date ? ShortDateTimeText(*row.date) : std::string();
+    row.cells[FileRow::kDate] = row.date ? texts.Date(*row.date) : std::string();
     row.cells[FileRow::kSize] = Worker::MegaString(row.size);
     row.cells[FileRow::kIdx] = media.GetInformationSource();
     if (row.size > 0) {
@@ -31,11 +60,22 @@ FileRow FileRowOfBytes(MediaFile& media) {
     return row;
 }
 
-FileRow FileRowOf(MediaFile& media) {
-    FileRow row = FileRowOfBytes(media);
+void Decode(FileRow& row) {
     for (int column : {FileRow::kVolume, FileRow::kProject, FileRow::kName}) {
         row.cells[column] = DisplayText(row.cells[column]);
     }
+}
+
+}  // namespace
+
+FileRow FileRowOfBytes(MediaFile& media) {
+    RowTexts texts;
+    return RowOf(media, texts);
+}
+
+FileRow FileRowOf(MediaFile& media) {
+    FileRow row = FileRowOfBytes(media);
+    Decode(row);
     return row;
 }
 
@@ -44,11 +84,15 @@ std::vector<FileRow> FileRowsOf(const std::vector<TarnwickerPtr>& folders) {
     size_t total = 0;
     for (const auto& folder : folders) total += folder ? folder->MediaFiles.size() : 0;
     rows.reserve(total);
+    RowTexts texts;
     for (const auto& folder : folders) {
         if (!folder) continue;
         for (size_t i = 0; i < folder->MediaFiles.size(); ++i) {
             MediaFilePtr media = folder->MediaFiles[i];
-            if (media) rows.push_back(FileRowOf(*media));
+            if (media) {
+                rows.push_back(RowOf(*media, texts));
+                Decode(rows.back());
+            }
             YieldToEventLoop();
         }
         YieldToEventLoop();

@@ -70,7 +70,7 @@ Outcome Session::SiftProject() {
 Outcome Session::CopyProject(const Chooser& chooseFolder) {
     return GuardedChoice(chooseFolder, "Select Target Folder to copy project files to",
                          [this](const std::string& target) {
-                             const FolderItem folder = FolderItem::OnItsVolume(target, cache_);
+                             const FolderItem folder = FolderItem::OnItsVolume(target, fs_);
                              RunOnSelectedProjects(
                                  ListId::Projects, "Copying ",
                                  [&folder](Project& p) { p.CopyProject(folder); });
@@ -100,7 +100,7 @@ Outcome Session::AddBinFile(const std::string& path) {
 
 void Session::DoAddBin(const std::string& path) {
     auto bin = std::make_shared<BinClass>();
-    bin->file = FolderItem::OnItsVolume(path, cache_);
+    bin->file = FolderItem::OnItsVolume(path, fs_);
     BinRow row;
     row.text = DisplayText(bin->Name());
     row.bin = std::move(bin);
@@ -147,7 +147,7 @@ Outcome Session::CopyBin(const Chooser& chooseFolder) {
     return GuardedChoice(
         chooseFolder, "Select Target Folder to copy bin files to",
         [this](const std::string& target) {
-            const FolderItem folder = FolderItem::OnItsVolume(target, cache_);
+            const FolderItem folder = FolderItem::OnItsVolume(target, fs_);
             const bool anySelected =
                 ForEachSelected<BinRow, BinClass>(binRows_, &BinRow::bin, [&](BinClass& bin) {
                     RunWorker(bin, "Copying " + bin.Name(), [&] { bin.CopyBin(folder); });

@@ -265,7 +265,10 @@ TEST(BinStatusTest, NameCountAndSize) {
     EXPECT_EQ(bin->DumpStatus(), "Scene 12.avb - 2 Files " + Worker::MegaString(size));
     EXPECT_EQ(bin->GetSize(), size);
 
+    // Counted as the folder's last read saw them, until it looks again.
     std::filesystem::remove(volume.MediaPath("C.mxf"));
+    EXPECT_EQ(bin->GetCount(), 2);
+    folder.RefreshFacts();
     EXPECT_EQ(bin->GetCount(), 1);
 }
 

@@ -68,9 +68,24 @@ TEST(ProjectStatusTest, CountsFilesThatExistNow) {
     noReference.AddMediaFiles({std::make_shared<MediaFile>()});
     EXPECT_EQ(noReference.DumpStatus(), "Spot30 - 0 Files -");
 
+    // The status line is a picture of the folder's last read: a file deleted since still
+    // counts, until the next scan looks again.
+    const std::string sizeOfA = SizeText(a);
     std::filesystem::remove(a);
+    EXPECT_EQ(one.DumpStatus(), "Spot30 - 1 Files " + sizeOfA);
+    v.folder->RefreshFacts();
     EXPECT_EQ(one.DumpStatus(), "Spot30 - 0 Files -");
     EXPECT_EQ(twice.GetCount(), 0);
+
+    // A record that no scan made asks the disk at every call.
+    WriteFileBytes(a, "12345");
+    auto handMade = std::make_shared<MediaFile>();
+    handMade->file = v.folder->MediaFiles[0]->file;
+    mt::Project byHand("Spot30");
+    byHand.AddMediaFiles({handMade});
+    EXPECT_EQ(byHand.DumpStatus(), "Spot30 - 1 Files 5 Bytes");
+    std::filesystem::remove(a);
+    EXPECT_EQ(byHand.DumpStatus(), "Spot30 - 0 Files -");
 }
 
 TEST(ProjectStatusTest, AddKeepsOrderAndSharesObjects) {

@@ -1,7 +1,4 @@
-// The scan cache: during a scan each fact about a file is asked of the disk once; between
-// scans, and after any change made through it, the disk is asked again.
-
-#include "session/scan_cache.h"
+// What a scan costs: it asks the disk about each file once, and every scan asks again.
 
 #include <filesystem>
 
@@ -14,34 +11,6 @@ namespace mt {
 namespace {
 
 using namespace fixtures;
-
-TEST(ScanCacheTest, RemembersOnlyWhileAScanRuns) {
-    TempFolder temp;
-    const std::string file = temp.Path("a");
-    WriteFileBytes(file, "12345");
-    ScriptedFileSystem disk(RealFileSystem());
-    ScanCache cache(disk);
-
-    cache.Stat(file);
-    cache.Stat(file);
-    EXPECT_EQ(disk.CountCalls("Stat", file), 2);
-
-    cache.Begin();
-    EXPECT_EQ(cache.Stat(file).size, 5u);
-    WriteFileBytes(file, "1234567");
-    EXPECT_EQ(cache.Stat(file).size, 5u);
-    cache.GetAttribute(file, "user.x");
-    cache.GetAttribute(file, "user.x");
-    EXPECT_EQ(disk.CountCalls("Stat", file), 3);
-    EXPECT_EQ(disk.CountCalls("GetAttribute", file), 1);
-    // A change made through it forgets what it knew.
-    cache.CreateFolder(temp.Path("b"));
-    EXPECT_EQ(cache.Stat(file).size, 7u);
-    cache.End();
-
-    WriteFileBytes(file, "1");
-    EXPECT_EQ(cache.Stat(file).size, 1u);
-}
 
 class SessionScanCostTest : public SessionTest {};
 

@@ -1,0 +1,75 @@
+#include "platform/facts_gathering.h"
+
+#include <algorithm>
+
+#include "platform/apple_double.h"
+#include "platform/folder_item.h"
+#include "platform/hooks.h"
+#include "platform/mac_metadata.h"
+
+namespace mt {
+
+bool IsPlainEntryName(const Bytes& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == Bytes::npos &&
+           name.find('\0') == Bytes::npos;
+}
+
+std::vector<Bytes> ListedSidecars(const std::vector<DirEntry>& listing) {
+    std::vector<Bytes> sidecars;
+    for (const DirEntry& entry : listing) {
+        if (!entry.isFolder && !entry.isSymlink && entry.name.size() > 2 &&
+            entry.name.compare(0, 2, "._") == 0) {
+            sidecars.push_back(entry.name);
+        }
+    }
+    std::sort(sidecars.begin(), sidecars.end());
+    return sidecars;
+}
+
+bool HasListedSidecar(const std::vector<Bytes>& sidecars, const Bytes& name) {
+    return !sidecars.empty() &&
+           std::binary_search(sidecars.begin(), sidecars.end(), SidecarName(name));
+}
+
+std::vector<GatheredFacts> GatherFactsOneByOne(FileSystem& fs, const std::string& folder,
+                                               const std::vector<DirEntry>& listing,
+                                               const std::vector<FactsRequest>& requests,
+                                               const DataReader& reader) {
+    const std::vector<Bytes> sidecars = ListedSidecars(listing);
+    std::vector<GatheredFacts> result(requests.size());
+    for (size_t i = 0; i < requests.size(); ++i) {
+        const FactsRequest& request = requests[i];
+        if (!IsPlainEntryName(request.name)) continue;
+        const std::string path = JoinPath(folder, request.name);
+        const FileInfo info = fs.Stat(path);
+        FileFacts& facts = result[i].facts;
+        if (info.exists) {
+            facts.exists = true;
+            facts.isFolder = info.isFolder;
+            facts.isSymlink = info.isSymlink;
+            facts.dataLength = info.size;
+            facts.created = info.created;
+            facts.metadataInSidecar = HasListedSidecar(sidecars, request.name);
+            const MacMetadataFacts metadata =
+                ReadMacMetadataFacts(fs, path, info, facts.metadataInSidecar);
+            facts.macType = metadata.macType;
+            facts.resourceForkLength = metadata.resourceForkLength;
+            facts.metadataInAttributes = metadata.inAttributes;
+            if (request.readData && reader && !info.isFolder && !info.isSymlink) {
+                FileError error;
+                if (auto data = fs.OpenRead(path, &error)) result[i].read = reader(*data);
+            }
+        }
+        YieldToEventLoop();
+    }
+    return result;
+}
+
+std::vector<GatheredFacts> FileSystem::GatherFacts(const std::string& folder,
+                                                   const std::vector<DirEntry>& listing,
+                                                   const std::vector<FactsRequest>& requests,
+                                                   const DataReader& reader) {
+    return GatherFactsOneByOne(*this, folder, listing, requests, reader);
+}
+
+}  // namespace mt

@@ -1,0 +1,85 @@
+#include "platform/parallel_run.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace mt {
+
+namespace {
+// Jobs a thread takes at once: few enough to share the work evenly, enough that taking them
+// costs nothing beside the jobs.
+constexpr size_t kJobsPerTake = 16;
+}  // namespace
+
+void RunInParallel(size_t count, unsigned threads, const std::function<void(size_t)>& job,
+                   const std::function<void()>& whileWaiting, std::chrono::milliseconds pause) {
+    if (count == 0) return;
+    if (threads == 0) threads = 1;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable ended;
+    unsigned running = threads;
+    std::exception_ptr failure;
+
+    auto work = [&] {
+        try {
+            while (!stop.load(std::memory_order_relaxed)) {
+                const size_t first = next.fetch_add(kJobsPerTake, std::memory_order_relaxed);
+                if (first >= count) break;
+                const size_t last = std::min(count, first + kJobsPerTake);
+                for (size_t i = first; i < last && !stop.load(std::memory_order_relaxed); ++i) {
+                    job(i);
+                }
+            }
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!failure) failure = std::current_exception();
+            stop = true;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        --running;
+        ended.notify_all();
+    };
+
+    std::vector<std::thread> pool;
+    pool.reserve(threads);
+    try {
+        for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+    } catch (...) {
+        // Too few threads could be started: the ones that run do all the work.
+        std::lock_guard<std::mutex> lock(mutex);
+        running -= threads - static_cast<unsigned>(pool.size());
+        if (pool.empty()) {
+            running = 0;
+            for (size_t i = 0; i < count; ++i) job(i);
+            return;
+        }
+    }
+
+    std::exception_ptr waitFailure;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (running > 0) {
+            if (ended.wait_for(lock, pause, [&] { return running == 0; })) break;
+            if (!whileWaiting || waitFailure) continue;
+            lock.unlock();
+            try {
+                whileWaiting();
+            } catch (...) {
+                waitFailure = std::current_exception();
+                stop = true;
+            }
+            lock.lock();
+        }
+    }
+    for (std::thread& thread : pool) thread.join();
+    if (failure) std::rethrow_exception(failure);
+    if (waitFailure) std::rethrow_exception(waitFailure);
+}
+
+}  // namespace mt
