@@ -80,6 +80,10 @@ TEST_F(FolderItemTest, ColonPathEndsWithColonForFolders) {
               "Media:OMFI MediaFiles:Spot30_sifted:a.omf"},
           Row{media.Child("missing"), "Media:OMFI MediaFiles:missing"}}) {
         EXPECT_EQ(row.item.ColonPath(), row.colonPath) << row.item.ShellPath();
+        // Taken as a folder without asking: the same text with its final ":".
+        const std::string asFolder =
+            row.colonPath.back() == ':' ? row.colonPath : row.colonPath + ":";
+        EXPECT_EQ(row.item.FolderColonPath(), asFolder) << row.item.ShellPath();
     }
     EXPECT_EQ(FolderItem::Volume(volumePath + "/", RealFileSystem()).ColonPath(), "Media:");
 }

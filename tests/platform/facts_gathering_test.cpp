@@ -1,0 +1,213 @@
+// Gathering the facts of a folder's files: the real file system's way (relative to the
+// folder, on several threads) gives exactly what the portable way gives call by call, and
+// what a reference asks of the disk; and the runner of parallel jobs ends cleanly.
+
+#include "platform/facts_gathering.h"
+
+#include "platform/apple_double.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/mac_metadata_builders.h"
+#include "fixtures/media_files.h"
+#include "fixtures/temp_folder.h"
+#include "platform/folder_item.h"
+#include "platform/hooks.h"
+#include "platform/parallel_run.h"
+
+namespace mt {
+namespace {
+
+using namespace fixtures;
+
+// The last 12 bytes of a data fork, or nullopt for a fork shorter than that.
+std::optional<Bytes> LastBytes(ReadableFile& data) {
+    if (data.Length() < 12) return std::nullopt;
+    Bytes end(12, '\0');
+    end.resize(data.ReadAt(data.Length() - 12, end.data(), end.size()));
+    return end;
+}
+
+// A folder with every kind of entry a scan meets, many times over, so that the real file
+// system spreads the gather over its threads. Returns the names to ask about, in an order of
+// their own, some of which name nothing.
+std::vector<FactsRequest> FillFolder(const std::string& folder, bool attributes) {
+    std::vector<FactsRequest> requests;
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string plain = "clip" + n + ".omf";
+        WriteMediaFile(folder + "/" + plain, "Project" + n, 100 + 37 * i);
+        const std::string side = "side" + n + ".aif";
+        WriteMediaFile(folder + "/" + side, "Side" + n, 50 + i);
+        WriteSidecar(folder + "/" + side, i % 2 ? "AIFF" : "", "mtwk",
+                     i % 3 ? std::optional<Bytes>(Bytes(10 + i, 'r')) : std::nullopt);
+        const std::string damaged = "damaged" + n + ".wav";
+        WriteFileBytes(folder + "/" + damaged, i % 2 ? Bytes(3, 'x') : Bytes(300, '\xff'));
+        const std::string noAppleDouble = "bad" + n + ".omf";
+        WriteFileBytes(folder + "/" + noAppleDouble, Bytes(64, 'd'));
+        WriteFileBytes(folder + "/" + SidecarName(noAppleDouble), "not an AppleDouble file");
+        const std::string link = "link" + n + ".omf";
+        std::filesystem::create_symlink(i % 2 ? plain : "nowhere", folder + "/" + link);
+        const std::string vanished = "vanished" + n + ".omf";
+        WriteFileBytes(folder + "/" + vanished, "soon gone");
+        for (const auto& name : {plain, side, damaged, noAppleDouble, link, vanished}) {
+            requests.push_back({name, i % 4 != 3});
+        }
+        requests.push_back({"never" + n + ".omf", true});
+        if (attributes) {
+            const std::string tagged = "tagged" + n + ".omf";
+            WriteMediaFile(folder + "/" + tagged, "Tagged" + n, 70);
+            SetFinderInfoAttribute(folder + "/" + tagged, i % 2 ? "ATmf" : "Sd2f");
+            if (i % 3 == 0) SetResourceForkAttribute(folder + "/" + tagged, Bytes(i, 'f'));
+            // An empty fork in an attribute still hides the sidecar's.
+            if (i % 5 == 0) {
+                SetResourceForkAttribute(folder + "/" + tagged, "");
+                WriteSidecar(folder + "/" + tagged, "MooV", "mtwk", Bytes(99, 's'));
+            }
+            requests.push_back({tagged, true});
+        }
+    }
+    MakeFolder(folder + "/folder.omf");
+    MakeFolder(folder + "/" + SidecarName("withFolderSidecar.omf"));
+    WriteMediaFile(folder + "/withFolderSidecar.omf", "F", 10);
+    WriteMediaFile(folder + "/withLinkedSidecar.omf", "L", 10);
+    std::filesystem::create_symlink("side1.aif",
+                                    folder + "/" + SidecarName("withLinkedSidecar.omf"));
+    ::mkfifo((folder + "/pipe.omf").c_str(), 0600);
+    for (const char* name : {"folder.omf", "withFolderSidecar.omf", "withLinkedSidecar.omf",
+                             "pipe.omf", "", ".", "..", "a/b", "clip1.omf/rsrc"}) {
+        requests.push_back({name, true});
+    }
+    return requests;
+}
+
+void ExpectSameFacts(const FileFacts& a, const FileFacts& b) {
+    EXPECT_EQ(a.exists, b.exists);
+    EXPECT_EQ(a.isFolder, b.isFolder);
+    EXPECT_EQ(a.isSymlink, b.isSymlink);
+    EXPECT_EQ(a.dataLength, b.dataLength);
+    EXPECT_EQ(a.resourceForkLength, b.resourceForkLength);
+    EXPECT_EQ(a.created, b.created);
+    EXPECT_EQ(a.macType, b.macType);
+    EXPECT_EQ(a.metadataInAttributes, b.metadataInAttributes);
+    EXPECT_EQ(a.metadataInSidecar, b.metadataInSidecar);
+}
+
+TEST(GatherFactsTest, InParallelTheSameAsCallByCallAndAsAReferenceAsks) {
+    TempFolder temp;
+    const std::string folder = MakeFolder(temp.Path("OMFI MediaFiles"));
+    const bool attributes = SupportsUserAttributes(folder);
+    const std::vector<FactsRequest> requests = FillFolder(folder, attributes);
+    const std::vector<DirEntry> listing = RealFileSystem().List(folder);
+    // Files that go between the listing and the gather.
+    for (int i = 0; i < 40; ++i)
+        std::filesystem::remove(folder + "/vanished" + std::to_string(i) + ".omf");
+
+    FileSystemWrapper oneByOne(RealFileSystem());
+    const auto parallel = RealFileSystem().GatherFacts(folder, listing, requests, LastBytes);
+    const auto reference = oneByOne.GatherFacts(folder, listing, requests, LastBytes);
+    ASSERT_EQ(parallel.size(), requests.size());
+    ASSERT_EQ(reference.size(), requests.size());
+
+    const FolderItem media = FolderItem::Volume(folder, RealFileSystem());
+    int withSidecar = 0, withType = 0, withFork = 0, read = 0;
+    for (size_t i = 0; i < requests.size(); ++i) {
+        SCOPED_TRACE("entry " + requests[i].name);
+        ExpectSameFacts(parallel[i].facts, reference[i].facts);
+        EXPECT_EQ(parallel[i].read, reference[i].read);
+        // What a reference to the entry asks of the disk, question by question.
+        if (!IsPlainEntryName(requests[i].name)) {
+            EXPECT_FALSE(parallel[i].facts.exists);
+            continue;
+        }
+        const FolderItem item = media.Child(requests[i].name);
+        const FileFacts& facts = parallel[i].facts;
+        EXPECT_EQ(facts.exists, item.Exists());
+        if (!facts.exists) continue;
+        EXPECT_EQ(facts.dataLength, item.Length());
+        EXPECT_EQ(facts.resourceForkLength, item.ResourceForkLength());
+        EXPECT_EQ(facts.macType, item.MacType());
+        EXPECT_EQ(facts.created, item.CreationDate());
+        withSidecar += facts.metadataInSidecar;
+        withType += !facts.macType.empty();
+        withFork += facts.resourceForkLength > 0;
+        read += parallel[i].read.has_value();
+    }
+    // The folder had what it was meant to have.
+    EXPECT_GT(withSidecar, 40);
+    EXPECT_GT(withType, 20);
+    EXPECT_GT(withFork, 20);
+    EXPECT_GT(read, 40);
+}
+
+TEST(GatherFactsTest, AFolderThatCannotBeOpenedHasNoFacts) {
+    TempFolder temp;
+    const std::vector<FactsRequest> requests(100, FactsRequest{"a.omf", true});
+    const auto gathered = RealFileSystem().GatherFacts(temp.Path("none"), {}, requests, LastBytes);
+    ASSERT_EQ(gathered.size(), requests.size());
+    for (const auto& g : gathered) EXPECT_FALSE(g.facts.exists);
+}
+
+TEST(GatherFactsTest, AReaderThatFailsEndsTheGatherWithItsFailure) {
+    TempFolder temp;
+    std::vector<FactsRequest> requests;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "clip" + std::to_string(i) + ".omf";
+        WriteMediaFile(temp.Path(name), "P", 20);
+        requests.push_back({name, true});
+    }
+    std::atomic<int> reads{0};
+    auto failing = [&reads](ReadableFile&) -> std::optional<Bytes> {
+        if (++reads == 50) throw std::runtime_error("no memory left");
+        return Bytes();
+    };
+    EXPECT_THROW(RealFileSystem().GatherFacts(temp.path(), {}, requests, failing),
+                 std::runtime_error);
+    EXPECT_LT(reads.load(), 200);
+}
+
+TEST(RunInParallelTest, RunsEveryJobOnceOnEveryThreadCount) {
+    for (unsigned threads : {1u, 2u, 3u, 8u}) {
+        for (size_t count : {size_t(0), size_t(1), size_t(17), size_t(1000)}) {
+            std::vector<std::atomic<int>> runs(count);
+            RunInParallel(count, threads, [&runs](size_t i) { ++runs[i]; }, {});
+            for (size_t i = 0; i < count; ++i) EXPECT_EQ(runs[i].load(), 1) << i;
+        }
+    }
+}
+
+TEST(RunInParallelTest, AFailureWhileWaitingStopsTheJobsAndIsThrownAfterTheThreadsEnd) {
+    std::atomic<size_t> done{0};
+    auto slowJob = [&done](size_t) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++done;
+    };
+    int waits = 0;
+    auto waiting = [&waits] {
+        if (++waits == 3) throw std::runtime_error("event loop gone");
+    };
+    EXPECT_THROW(RunInParallel(100000, 2, slowJob, waiting, std::chrono::milliseconds(1)),
+                 std::runtime_error);
+    EXPECT_LT(done.load(), size_t(100000));
+    const size_t after = done.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(done.load(), after);  // no thread is left running
+}
+
+TEST(RunInParallelTest, TheCallerKeepsTheEventLoopTurningWhileItWaits) {
+    int waits = 0;
+    RunInParallel(
+        40, 2, [](size_t) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); },
+        [&waits] { ++waits; }, std::chrono::milliseconds(1));
+    EXPECT_GT(waits, 2);
+}
+
+}  // namespace
+}  // namespace mt
