@@ -3,6 +3,7 @@
 #include "catalogue/folder_item_extension.h"
 #include "catalogue/media_file.h"
 #include "catalogue/media_names.h"
+#include "platform/apple_double.h"
 #include "platform/text.h"
 
 namespace mt {
@@ -10,6 +11,18 @@ namespace mt {
 namespace {
 
 enum class Transfer { Move, Copy };
+
+// The message of a move or copy of source that failed.
+std::string FailureMessage(const FolderItem& source) {
+    std::string message = FolderItemExtension::LastErrorString(source);
+    // A failure outside the six named codes is still a failure, never a success.
+    if (source.LastErrorCode() == kFileExistsCode) {
+        message = "File exists already on destination";
+    } else if (message.empty()) {
+        message = "Error: " + source.LastErrorMessage();
+    }
+    return message + " " + source.ShellPath();
+}
 
 // Moves or copies source into target; the message, empty on success.
 std::string TransferStep(FolderItem& source, FolderItem target, Transfer kind,
@@ -27,15 +40,7 @@ std::string TransferStep(FolderItem& source, FolderItem target, Transfer kind,
     } else {
         bool done = kind == Transfer::Move ? source.MoveFileTo(target)
                                            : source.CopyFileTo(target, progress);
-        if (!done) {
-            message = FolderItemExtension::LastErrorString(source);
-            // A failure outside the six named codes is still a failure, never a success.
-            if (source.LastErrorCode() == kFileExistsCode) {
-                message = "File exists already on destination";
-            } else if (message.empty()) {
-                message = "Error: " + source.LastErrorMessage();
-            }
-        }
+        if (!done) return FailureMessage(source);
     }
     if (message.empty()) return message;
     return message + " " + source.ShellPath();
@@ -56,21 +61,58 @@ void MediaFile::SiftFile() {
     SiftFile(folders);
 }
 
+namespace {
+
+// The move of a batch that listed the file's folder: one rename where the listing and the
+// batch's knowledge of the target foresee its answer. Nullopt when the careful way must go.
+std::optional<std::string> QuickMoveStep(FolderItem& source, const FolderItem& from,
+                                         const FolderItem& target, FolderListings& listings) {
+    const Bytes name = source.Name();
+    const DirEntry* entry = listings.Entry(from, name);
+    if (!entry || entry->isFolder || !listings.IsRealFolder(target)) return std::nullopt;
+    const DirEntry* sidecar = listings.Entry(from, SidecarName(name));
+    const bool sidecarListed = sidecar && !sidecar->isFolder && !sidecar->isSymlink;
+    switch (source.MoveListedFileTo(target, sidecarListed)) {
+        case FolderItem::QuickMove::Moved: return std::string();
+        case FolderItem::QuickMove::Failed: return FailureMessage(source);
+        case FolderItem::QuickMove::Unsure: break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 void MediaFile::SiftFile(SiftedFolderFinder& folders) {
     error.clear();
-    if (!file || !file->Exists()) return;
+    if (!file) return;
     auto parent = file->Parent();
     if (!IsMediaFolder(parent)) return;
-    error = TransferStep(*file, folders.Find(*parent, SiftedFolderName()), Transfer::Move);
+    const FolderItem target = folders.Find(*parent, SiftedFolderName());
+    if (auto quick = QuickMoveStep(*file, *parent, target, folders.listings())) {
+        error = *quick;
+        return;
+    }
+    if (!file->Exists()) return;
+    error = TransferStep(*file, target, Transfer::Move);
 }
 
 void MediaFile::UnsiftFile() {
+    FolderListings listings;
+    UnsiftFile(listings);
+}
+
+void MediaFile::UnsiftFile(FolderListings& listings) {
     error.clear();
-    if (!file || !file->Exists()) return;
+    if (!file) return;
     auto parent = file->Parent();
     if (!parent) return;
     auto mediaFolder = parent->Parent();
     if (!IsMediaFolder(mediaFolder)) return;
+    if (auto quick = QuickMoveStep(*file, *parent, *mediaFolder, listings)) {
+        error = *quick;
+        return;
+    }
+    if (!file->Exists()) return;
     error = TransferStep(*file, *mediaFolder, Transfer::Move);
 }
 

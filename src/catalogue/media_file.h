@@ -48,6 +48,8 @@ public:
     void SiftFile(SiftedFolderFinder& folders);
     // Moves a file from a folder inside a media folder back into the media folder.
     void UnsiftFile();
+    // The same, with the folders of a batch listed once (listings).
+    void UnsiftFile(FolderListings& listings);
     // Copies the file into target, creating target when it does not exist; progress, when
     // given, is told after each piece of the data.
     void CopyFile(const FolderItem& target, const CopyProgress& progress = {});

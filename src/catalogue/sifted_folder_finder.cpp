@@ -7,9 +7,9 @@
 namespace mt {
 
 FolderItem SiftedFolderFinder::Find(const FolderItem& mediaFolder, const Bytes& folderName) {
-    auto [listing, added] = listings_.try_emplace(mediaFolder.ShellPath());
+    auto [listing, added] = folders_.try_emplace(mediaFolder.ShellPath());
     if (added) {
-        for (const DirEntry& entry : mediaFolder.fileSystem().List(mediaFolder.ShellPath())) {
+        for (const DirEntry& entry : listings_.Of(mediaFolder)) {
             if (entry.isFolder && !entry.isSymlink) {
                 listing->second[LowerAscii(entry.name)].push_back(entry.name);
             }

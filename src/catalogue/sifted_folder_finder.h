@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "catalogue/folder_listings.h"
 #include "platform/folder_item.h"
 
 namespace mt {
@@ -20,11 +21,14 @@ public:
     // so one batch never makes two folders that differ only in case. A symbolic link is
     // never taken for a folder.
     FolderItem Find(const FolderItem& mediaFolder, const Bytes& folderName);
+    // The listings of the batch, the media folders' among them.
+    FolderListings& listings() { return listings_; }
 
 private:
+    FolderListings listings_;
     // Per media folder: folded name -> the names on disk (or given out), first found first.
     using Folders = std::unordered_map<Bytes, std::vector<Bytes>>;
-    std::unordered_map<std::string, Folders> listings_;
+    std::unordered_map<std::string, Folders> folders_;
 };
 
 }  // namespace mt

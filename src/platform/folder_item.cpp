@@ -235,6 +235,40 @@ bool FolderItem::MoveFileTo(const FolderItem& folder) {
     return lastError_.ok();
 }
 
+FolderItem::QuickMove FolderItem::MoveListedFileTo(const FolderItem& folder, bool sidecarListed) {
+    if (invalid_ || folder.invalid_) return QuickMove::Unsure;
+    const std::string target = JoinPath(folder.path_, Name());
+    FileError error = fs_->Rename(path_, target);
+    if (error.code == kFileNotFoundCode) {
+        // The file was listed when the batch began: gone now, it was taken away meanwhile.
+        // There while its folder is too, the target folder is what is missing, as MoveFileTo
+        // says. Only a target folder that is gone is the careful way's to make.
+        const FileInfo source = fs_->Stat(path_);
+        if (source.exists) {
+            const FileInfo into = fs_->Stat(folder.path_);
+            if (!into.isFolder || into.isSymlink) return QuickMove::Unsure;
+            error.code = kDestinationMissingCode;
+        }
+    } else if (error.code == kOtherErrorBase + ENOTDIR) {
+        return QuickMove::Unsure;
+    }
+    if (!error.ok()) {
+        SetError(error);
+        return QuickMove::Failed;
+    }
+    if (sidecarListed) {
+        FileError sidecarError = fs_->Rename(SidecarPath(path_), SidecarPath(target));
+        // A sidecar gone since the listing leaves nothing to move along.
+        if (!sidecarError.ok() && sidecarError.code != kFileNotFoundCode) {
+            fs_->Rename(target, path_);
+            SetError(sidecarError);
+            return QuickMove::Failed;
+        }
+    }
+    SetError({});
+    return QuickMove::Moved;
+}
+
 bool FolderItem::CopyFileTo(const FolderItem& folder, const CopyProgress& progress) {
     if (invalid_ || folder.invalid_) {
         SetError(InvalidNameError());

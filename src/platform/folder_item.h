@@ -49,6 +49,14 @@ public:
     // sidecar's error is the result; if the way back fails too, the file stays in folder and
     // the result is still that error.
     bool MoveFileTo(const FolderItem& folder);
+    // MoveFileTo for a batch that has just listed this file's folder: the listing showed this
+    // entry as no folder (and its sidecar as a plain file when sidecarListed), and the caller
+    // knows folder to be a real folder. The rename is the only question asked of the disk.
+    // Moved: done, with the sidecar. Failed: nothing moved, the last error says why (as
+    // MoveFileTo would; a file gone since the listing is "not found"). Unsure: nothing
+    // happened, the target folder was missing or no folder; ask MoveFileTo.
+    enum class QuickMove { Moved, Failed, Unsure };
+    QuickMove MoveListedFileTo(const FolderItem& folder, bool sidecarListed);
     // Copies this file, its extended attributes and its sidecar into folder under its name.
     // Mac metadata that the target does not take as extended attributes (a file system
     // without them), or that this file keeps elsewhere (Linux's HFS+ "name/rsrc"), goes into

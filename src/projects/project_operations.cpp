@@ -63,8 +63,10 @@ void Project::SiftProject() {
 }
 
 void Project::UnsiftProject() {
+    // Each sifted folder and the media folder are listed once for the whole project.
+    FolderListings listings;
     Run(*this, {" Unsift Project " + projectname, "Unsift ",
-                [](MediaFile& m, const CopyProgress&) { m.UnsiftFile(); }, true,
+                [&listings](MediaFile& m, const CopyProgress&) { m.UnsiftFile(listings); }, true,
                 "Project has allready been unsifted", "Error: Project has already been unsifted"});
 }
 
