@@ -1,0 +1,194 @@
+// Sift Project then Unsift Project, against plain renames of the same files; Copy Project,
+// against reading, writing and flushing the same files.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "bench_cases.h"
+#include "bench_volumes.h"
+#include "mediafolder/tarnwicker.h"
+#include "platform/apple_double.h"
+#include "projects/project.h"
+
+namespace bench {
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every file (and sidecar) of the volume in folder, and none left in the other.
+void CheckAllIn(const GeneratedVolume& volume, const std::string& folder, const std::string& other,
+                int sidecarEvery, const std::string& what) {
+    for (size_t i = 0; i < volume.files.size(); ++i) {
+        const std::string& name = volume.files[i].name;
+        Check(Exists(folder + "/" + name) && !Exists(other + "/" + name),
+              what + ": " + name + " lies in " + folder);
+        if (i % sidecarEvery == 0) {
+            Check(Exists(folder + "/" + mt::SidecarName(name)),
+                  what + ": the sidecar of " + name + " went with it");
+        }
+    }
+}
+
+void CheckNoErrors(const mt::Worker& worker, const std::string& what) {
+    // A header, the end line and the empty last element: nothing in between.
+    Check(worker.loglines.size() == 2, what + ": the log has no error line");
+}
+
+void SiftCase(int files, int runs) {
+    TempFolder temp;
+    const int sidecarEvery = 10;
+    const GeneratedVolume volume =
+        MakeVolume(temp.path() + "/Media", {files, 1, 256, true, sidecarEvery, "clip"});
+    const std::string sifted = volume.media + "/Project0_sifted";
+    const std::string name = "Sift Project of " + std::to_string(files) + " files, then Unsift";
+    std::filesystem::create_directory(sifted);
+
+    auto renameAll = [&](const std::string& from, const std::string& to) {
+        for (size_t i = 0; i < volume.files.size(); ++i) {
+            const std::string& file = volume.files[i].name;
+            ::rename((from + "/" + file).c_str(), (to + "/" + file).c_str());
+            if (i % sidecarEvery == 0) {
+                const std::string side = mt::SidecarName(file);
+                ::rename((from + "/" + side).c_str(), (to + "/" + side).c_str());
+            }
+        }
+    };
+    const double floor = Seconds(
+        [&] {
+            renameAll(volume.media, sifted);
+            renameAll(sifted, volume.media);
+        },
+        runs);
+
+    auto folder = std::make_shared<mt::Tarnwicker>(
+        mt::FolderItem::Volume(volume.top, mt::RealFileSystem()), false);
+    double best = 0;
+    for (int run = 0; run < runs; ++run) {
+        folder->ReadDatabase();
+        mt::Project project("Project0");
+        project.AddMediaFiles(folder->GetFilesForProject("Project0"));
+        Check(project.MediaFiles.size() == volume.files.size(), name + ": the project's files");
+        const double sift = Seconds([&] { project.SiftProject(); });
+        CheckNoErrors(project, name);
+        CheckAllIn(volume, sifted, volume.media, sidecarEvery, name + " (sift)");
+
+        folder->ReadDatabase();
+        mt::Project back("Project0[Project0_sifted]");
+        back.AddMediaFiles(folder->GetFilesForProject("Project0[Project0_sifted]"));
+        Check(back.MediaFiles.size() == volume.files.size(), name + ": the sifted project's files");
+        const double unsift = Seconds([&] { back.UnsiftProject(); });
+        CheckNoErrors(back, name);
+        CheckAllIn(volume, volume.media, sifted, sidecarEvery, name + " (unsift)");
+        if (run == 0 || sift + unsift < best) best = sift + unsift;
+    }
+    PrintRatio(name, best, floor, 1.2);
+}
+
+// Runs cp with the files and the target folder; true when it succeeded.
+bool PlainCp(const std::vector<std::string>& files, const std::string& target) {
+    std::vector<char*> args;
+    std::string cp = "cp";
+    args.push_back(cp.data());
+    std::vector<std::string> copies(files);
+    for (auto& file : copies) args.push_back(file.data());
+    std::string to = target;
+    args.push_back(to.data());
+    args.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execvp("cp", args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+void CopyCase(int files, size_t fileSize) {
+    TempFolder temp;
+    const GeneratedVolume volume =
+        MakeVolume(temp.path() + "/Media", {files, 1, fileSize, true, 0, "take"});
+    const double total = static_cast<double>(files) * static_cast<double>(fileSize);
+    const std::string name = "Copy Project, " + mt::Worker::MegaString(total) + " in " +
+                             std::to_string(files) + " files, each flushed";
+    std::vector<std::string> paths;
+    for (const auto& file : volume.files) paths.push_back(volume.media + "/" + file.name);
+
+    const std::string floorTarget = temp.path() + "/floor";
+    std::filesystem::create_directory(floorTarget);
+    std::vector<char> buffer(1 << 20);
+    const double floor = Seconds([&] {
+        for (const auto& path : paths) {
+            const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            const std::string target =
+                floorTarget + "/" + std::filesystem::path(path).filename().string();
+            const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            ssize_t n;
+            while ((n = ::read(in, buffer.data(), buffer.size())) > 0) {
+                (void)!::write(out, buffer.data(), static_cast<size_t>(n));
+            }
+            ::fsync(out);
+            ::close(in);
+            ::close(out);
+        }
+    });
+    std::filesystem::remove_all(floorTarget);
+
+    auto folder = std::make_shared<mt::Tarnwicker>(
+        mt::FolderItem::Volume(volume.top, mt::RealFileSystem()), false);
+    folder->ReadDatabase();
+    mt::Project project("Project0");
+    project.AddMediaFiles(folder->GetFilesForProject("Project0"));
+    const std::string target = temp.path() + "/copy";
+    const double ours = Seconds(
+        [&] { project.CopyProject(mt::FolderItem::OnItsVolume(target, mt::RealFileSystem())); });
+    CheckNoErrors(project, name);
+    for (const auto& path : paths) {
+        const std::string copy = target + "/" + std::filesystem::path(path).filename().string();
+        Check(ReadAll(copy) == ReadAll(path), name + ": " + copy + " is byte for byte its source");
+    }
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(target)) {
+        (void)entry;
+        ++entries;
+    }
+    Check(entries == paths.size(), name + ": nothing but the copies in the target");
+    std::filesystem::remove_all(target);
+    PrintRatio(name, ours, floor, 1.1);
+
+    const std::string cpTarget = temp.path() + "/cp";
+    std::filesystem::create_directory(cpTarget);
+    bool copied = false;
+    const double cp = Seconds([&] { copied = PlainCp(paths, cpTarget); });
+    Check(copied, "cp copied the files");
+    PrintInfo("  beside it: plain cp of the same files (not flushed), against ours", cp, ours,
+              "report");
+}
+
+}  // namespace
+
+void MoveCases(const Settings& settings) {
+    const bool small = settings.size == Size::Small;
+    SiftCase(small ? 1000 : 10000, small ? 1 : 3);
+    if (small) {
+        CopyCase(20, 1 << 20);
+    } else {
+        CopyCase(200, 10 << 20);
+    }
+}
+
+}  // namespace bench

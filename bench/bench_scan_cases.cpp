@@ -1,0 +1,244 @@
+// The scan cases: what the window shows after a scan, against the system calls that gather
+// the same facts once per file.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_cases.h"
+#include "bench_volumes.h"
+#include "catalogue/media_names.h"
+#include "session/session.h"
+
+namespace bench {
+
+namespace {
+
+// The least a scan must do per file, on one thread: list the folder, then open each media
+// file, fstat it, read its tail (one read of the last 4 KB, a second for a project field
+// outside it), list its extended attributes and close it.
+size_t MinimalScanLoop(const std::string& folder) {
+    size_t found = 0;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    std::vector<std::string> names;
+    while (dirent* d = ::readdir(dir)) {
+        if (d->d_name[0] == '.') continue;
+        names.emplace_back(d->d_name);
+    }
+    const int dirfd = ::dirfd(dir);
+    char tail[4096];
+    char attributes[256];
+    for (const std::string& name : names) {
+        const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && st.st_size >= 4) {
+            const off_t length = st.st_size;
+            const off_t start = length > off_t(sizeof tail) ? length - off_t(sizeof tail) : 0;
+            const ssize_t got = ::pread(fd, tail, static_cast<size_t>(length - start), start);
+            if (got == length - start) {
+                const int a = static_cast<unsigned char>(tail[got - 4]) |
+                              (static_cast<unsigned char>(tail[got - 3]) << 8);
+                const char* marker = static_cast<const char*>(
+                    ::memmem(tail + (a <= got ? got - a : 0), a <= got ? a : 0, "_PJ", 3));
+                if (marker && marker + 28 <= tail + got) {
+                    int32_t offset;
+                    std::memcpy(&offset, marker + 24, 4);
+                    char project[32];
+                    if (offset < start) ::pread(fd, project, sizeof project, offset);
+                    ++found;
+                }
+            }
+        }
+        (void)::flistxattr(fd, attributes, sizeof attributes);
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// The least a scan of a folder with a database must do: read the database, split its
+// records, and stat each file it names.
+size_t MinimalDatabaseLoop(const std::string& media) {
+    const int dirfd = ::open(media.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openat(dirfd, std::string(mt::kDatabaseName).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    ::fstat(fd, &st);
+    std::string database(static_cast<size_t>(st.st_size), '\0');
+    (void)!::read(fd, database.data(), database.size());
+    ::close(fd);
+    auto be16 = [&](size_t at) {
+        return (static_cast<unsigned char>(database[at]) << 8) |
+               static_cast<unsigned char>(database[at + 1]);
+    };
+    size_t found = 0;
+    char name[256];
+    for (size_t at = 12; at + 24 <= database.size();) {
+        at += 8;
+        const int nameLength = be16(at);
+        std::memcpy(name, database.data() + at + 2, static_cast<size_t>(nameLength));
+        name[nameLength] = '\0';
+        at += 2 + static_cast<size_t>(nameLength);
+        at += 2 + static_cast<size_t>(be16(at)) + 12;
+        struct stat file;
+        if (::fstatat(dirfd, name, &file, AT_SYMLINK_NOFOLLOW) == 0) ++found;
+    }
+    ::close(dirfd);
+    return found;
+}
+
+std::unique_ptr<mt::Session> OpenSession(const std::vector<std::string>& tops) {
+    mt::FileSystem& fs = mt::RealFileSystem();
+    auto session = std::make_unique<mt::Session>(
+        fs,
+        [tops, &fs] {
+            std::vector<mt::FolderItem> volumes;
+            for (const auto& top : tops) volumes.push_back(mt::FolderItem::Volume(top, fs));
+            return volumes;
+        },
+        std::vector<std::string>{});
+    session->BuildVolumeList();
+    return session;
+}
+
+std::string Describe(const mt::FileRow& row) {
+    std::string text;
+    for (const auto& cell : row.cells) text += cell + "|";
+    return text + std::to_string(row.size) + (row.italic ? "|i" : "|") +
+           (row.date ? std::to_string(row.date->time_since_epoch().count()) : "-");
+}
+
+}  // namespace
+
+// The rows the session shows, against the same rows read the plain way: every size, date and
+// existence asked of the disk at each call, and each project read from its file again.
+void CheckAgainstPlainReading(const mt::Session& session, const std::string& what) {
+    std::vector<std::string> shown, plain;
+    for (const auto& row : session.volumeRows()) shown.push_back(row.text);
+    for (const auto& row : session.projectRows()) shown.push_back(row.text);
+    for (const auto& row : session.siftedProjectRows()) shown.push_back(row.text);
+    for (const auto& row : session.fileRows()) shown.push_back(Describe(row));
+
+    std::vector<std::pair<mt::MediaFilePtr, std::optional<mt::FileFacts>>> saved;
+    for (const auto& row : session.volumeRows()) {
+        for (const auto& media : row.folder->MediaFiles) {
+            saved.emplace_back(media, media->facts);
+            media->facts.reset();
+            if (media->informationsource == "F") {
+                Check(media->fileproject && *media->fileproject == media->GetProjectFromFile(),
+                      what + ": the project of " + media->filename + " read from the file again");
+            }
+        }
+    }
+    for (const auto& row : session.volumeRows()) {
+        plain.push_back(mt::DisplayText(row.folder->DumpStatus()));
+    }
+    for (const auto& row : session.projectRows()) {
+        plain.push_back(mt::DisplayText(row.project->DumpStatus()));
+    }
+    for (const auto& row : session.siftedProjectRows()) {
+        plain.push_back(mt::DisplayText(row.project->DumpStatus()));
+    }
+    for (const auto& row : session.volumeRows()) {
+        for (const auto& media : row.folder->MediaFiles) {
+            plain.push_back(Describe(mt::FileRowOf(*media)));
+        }
+    }
+    for (auto& [media, facts] : saved) media->facts = std::move(facts);
+    Check(shown.size() == plain.size(), what + ": as many rows as the plain reading gives");
+    for (size_t i = 0; i < shown.size(); ++i) {
+        Check(shown[i] == plain[i], what + ": row " + std::to_string(i) + " shows \"" + shown[i] +
+                                        "\" where the plain reading gives \"" + plain[i] + "\"");
+    }
+}
+
+namespace {
+
+// Times the session's forced scan of the volumes (after one untimed, for a warm cache)
+// against floor, after checking its rows.
+void ScanCase(const std::string& name, const std::vector<std::string>& tops,
+              const std::function<size_t()>& floor, size_t expectedFiles, double target, int runs,
+              double bound = 0) {
+    auto session = OpenSession(tops);
+    session->ScanVolumes(true);
+    Check(session->fileRows().size() == expectedFiles,
+          name + ": " + std::to_string(session->fileRows().size()) + " file rows, not " +
+              std::to_string(expectedFiles));
+    CheckAgainstPlainReading(*session, name);
+    const double floorSeconds = Seconds([&] { floor(); }, runs);
+    const double ours = Seconds([&] { session->ScanVolumes(true); }, runs);
+    if (bound > 0) {
+        PrintBound(name, ours, bound, "s", floorSeconds);
+    } else {
+        PrintRatio(name, ours, floorSeconds, target);
+    }
+}
+
+// The peak resident memory of mactarnwick-cli scanning the volume, in MB.
+double PeakMemoryOfCliScan(const std::string& cli, const std::string& top) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(cli.c_str(), cli.c_str(), "scan", top.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage;
+    Check(child > 0 && ::wait4(child, &status, 0, &usage) == child && WIFEXITED(status) &&
+              WEXITSTATUS(status) == 0,
+          "mactarnwick-cli scan " + top + " ran to its end");
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+}  // namespace
+
+void ScanCases(const Settings& settings) {
+    const bool small = settings.size == Size::Small;
+    const int runs = small ? 1 : 3;
+    TempFolder temp;
+
+    // Without a database: every file is opened for its project.
+    const int loose = small ? 2000 : 20000;
+    const GeneratedVolume plainVolume =
+        MakeVolume(temp.path() + "/Loose", {loose, 200, 256, false, 10, "clip"});
+    ScanCase(
+        "scan as shown, " + std::to_string(loose) + " files without a database", {plainVolume.top},
+        [&] { return MinimalScanLoop(plainVolume.media); }, loose, 1.5, runs);
+
+    // With a database that lists every file.
+    const int listed = small ? 5000 : 100000;
+    const GeneratedVolume listedVolume =
+        MakeVolume(temp.path() + "/Listed", {listed, 400, 64, true, 0, "take"});
+    ScanCase(
+        "scan as shown, " + std::to_string(listed) + " database records and their files",
+        {listedVolume.top}, [&] { return MinimalDatabaseLoop(listedVolume.media); }, listed, 1.5,
+        runs);
+
+    if (!settings.cliPath.empty()) {
+        const double megabytes = PeakMemoryOfCliScan(settings.cliPath, listedVolume.top);
+        PrintBound("peak memory, " + std::to_string(listed) + " files catalogued and listed (MB)",
+                   megabytes, 150, "MB");
+    }
+
+    if (settings.size == Size::Large) {
+        const int many = 1000000;
+        const GeneratedVolume big =
+            MakeVolume(temp.path() + "/Large", {many, 2000, 64, false, 0, "m"});
+        ScanCase(
+            "--large: " + std::to_string(many) + " files catalogued and listed", {big.top},
+            [&] { return MinimalScanLoop(big.media); }, many, 0, 1, 10.0);
+    }
+}
+
+}  // namespace bench
