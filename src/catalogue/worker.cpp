@@ -1,5 +1,6 @@
 #include "catalogue/worker.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -13,7 +14,16 @@ namespace mt {
 namespace {
 constexpr double kTicksBetweenUpdates = 120;
 
+// The pattern "0": the whole number nearest to value, an exact half to the even one, as
+// printf's "%.0f" gives it, without the cost of printf.
 std::string FormatWhole(double value) {
+    const double whole = std::nearbyint(value);
+    if (std::fabs(whole) < 1e15) {
+        char buffer[32];
+        auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(whole)).ptr;
+        if (whole == 0 && std::signbit(whole)) return "-0";
+        return std::string(buffer, end);
+    }
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.0f", value);
     return buffer;

@@ -37,13 +37,13 @@ void Tarnwicker::ReadFolders(bool includeMediaFolder, const std::vector<DirEntry
 }
 
 bool Tarnwicker::ListedByDatabase(const Bytes& name,
-                                  const std::unordered_set<Bytes>& entries) const {
+                                  const std::function<bool(const Bytes&)>& isEntry) const {
     auto it = listedNames_.find(LowerAscii(name));
     if (it == listedNames_.end()) return false;
     // A record whose name differs in case names this very file only where the volume
     // ignores case: there, the record's own spelling is no entry of the listing.
     for (const Bytes& recorded : it->second) {
-        if (recorded == name || !entries.count(recorded)) return true;
+        if (recorded == name || !isEntry(recorded)) return true;
     }
     return false;
 }
@@ -55,17 +55,21 @@ void Tarnwicker::ReadAFolder(const std::optional<FolderItem>& folder,
     FileList list = listing ? FileList(*folder, *listing) : FileList(*folder);
     // In the media folder, the files that the database lists are catalogued from their
     // records, not a second time here.
-    std::unordered_set<Bytes> entries;
     const bool inMediaFolder =
         !listedNames_.empty() && mediafolder && folder->ShellPath() == mediafolder->ShellPath();
-    if (inMediaFolder) {
-        for (int i = 0; i < list.Count(); ++i) entries.insert(list.Name(i));
-    }
+    // The names of the listing, gathered only when a record's spelling differs from a name.
+    std::unordered_set<Bytes> entries;
+    auto isEntry = [&](const Bytes& name) {
+        if (entries.empty()) {
+            for (int i = 0; i < list.Count(); ++i) entries.insert(list.Name(i));
+        }
+        return entries.count(name) > 0;
+    };
     std::vector<int> taken;
     std::vector<FactsRequest> requests;
     for (int i = 0; i < list.Count(); ++i) {
         if (list.Visible(i) && !list.Directory(i) && IsMediaExtension(list.Name(i)) &&
-            !(inMediaFolder && ListedByDatabase(list.Name(i), entries))) {
+            !(inMediaFolder && ListedByDatabase(list.Name(i), isEntry))) {
             taken.push_back(i);
             requests.push_back({list.Name(i), true});
         }

@@ -92,7 +92,8 @@ void Tarnwicker::ReadDatabase() {
     GatherFactsOf(MediaFiles, *mediafolder, listing);
     for (const MediaFilePtr& media : MediaFiles) {
         if (media->facts->exists) {
-            listedNames_[LowerAscii(media->file->Name())].push_back(media->file->Name());
+            Bytes name = media->file->Name();
+            listedNames_[LowerAscii(name)].push_back(std::move(name));
         } else {
             error = "files missing";
         }

@@ -4,6 +4,7 @@
 // media database when made, reads its media files into MediaFiles (from the database, then
 // file by file), answers which projects it holds, and sifts them into folders of their own.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,8 +78,9 @@ private:
     bool pscanned = false;
     // Whether the entry of that name in the media folder is a file that a database record
     // names (the record's name equals it, or equals it ignoring case and stands for it on a
-    // volume that ignores case); entries holds every name of the folder's listing.
-    bool ListedByDatabase(const Bytes& name, const std::unordered_set<Bytes>& entries) const;
+    // volume that ignores case); isEntry tells whether a name is in the folder's listing.
+    bool ListedByDatabase(const Bytes& name,
+                          const std::function<bool(const Bytes&)>& isEntry) const;
     // The names of the records whose files exist, by their folded name.
     std::unordered_map<Bytes, std::vector<Bytes>> listedNames_;
 };

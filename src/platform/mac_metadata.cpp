@@ -9,23 +9,27 @@ namespace {
 constexpr const char* kFinderInfoName = "com.apple.FinderInfo";
 constexpr const char* kResourceForkName = "com.apple.ResourceFork";
 
+const std::vector<std::string>& FinderInfoVariants() {
+    static const std::vector<std::string> variants = AttributeNameVariants(kFinderInfoName);
+    return variants;
+}
+const std::vector<std::string>& ResourceForkVariants() {
+    static const std::vector<std::string> variants = AttributeNameVariants(kResourceForkName);
+    return variants;
+}
+
 std::optional<Bytes> ReadAttribute(FileSystem& fs, const std::string& path,
-                                   const std::string& macName) {
-    for (const auto& name : AttributeNameVariants(macName)) {
+                                   const std::vector<std::string>& variants) {
+    for (const auto& name : variants) {
         if (auto value = fs.GetAttribute(path, name)) return value;
     }
     return std::nullopt;
 }
 
-bool IsVariantOf(const std::string& name, const std::string& macName) {
-    const auto variants = AttributeNameVariants(macName);
-    return std::find(variants.begin(), variants.end(), name) != variants.end();
-}
-
 // Every place of the fork but the HFS+ one.
 std::optional<Bytes> ReadForkBeforeHfs(FileSystem& fs, const std::string& path) {
     if (auto native = fs.NativeResourceFork(path); native && !native->empty()) return native;
-    if (auto attribute = ReadAttribute(fs, path, kResourceForkName)) return attribute;
+    if (auto attribute = ReadAttribute(fs, path, ResourceForkVariants())) return attribute;
     if (auto sidecar = ReadSidecar(fs, path); sidecar && sidecar->resourceFork) {
         return sidecar->resourceFork;
     }
@@ -69,8 +73,8 @@ MacMetadataFacts MacMetadataFactsOf(const MacMetadataAccess& access) {
     std::optional<Bytes> finderInfo =
         access.nativeFinderInfo ? access.nativeFinderInfo() : std::nullopt;
     bool found = finderInfo.has_value();
-    for (const auto& name : AttributeNameVariants(kFinderInfoName)) {
-        if (found) break;
+    for (const auto& name : FinderInfoVariants()) {
+        if (found || access.attributes.empty()) break;
         if (!listed(name) || !access.attributeValue) continue;
         if ((finderInfo = access.attributeValue(name))) {
             found = true;
@@ -84,8 +88,8 @@ MacMetadataFacts MacMetadataFactsOf(const MacMetadataAccess& access) {
 
     std::optional<uint64_t> fork =
         access.nativeForkLength ? access.nativeForkLength() : std::nullopt;
-    for (const auto& name : AttributeNameVariants(kResourceForkName)) {
-        if (fork) break;
+    for (const auto& name : ResourceForkVariants()) {
+        if (fork || access.attributes.empty()) break;
         if (!listed(name) || !access.attributeLength) continue;
         if ((fork = access.attributeLength(name))) facts.inAttributes = true;
     }
@@ -128,10 +132,14 @@ std::vector<std::string> AttributeNameVariants(const std::string& macName) {
     return {macName, "user." + macName, "osx." + macName};
 }
 
-bool IsFinderInfoAttribute(const std::string& name) { return IsVariantOf(name, kFinderInfoName); }
+bool IsFinderInfoAttribute(const std::string& name) {
+    const auto& variants = FinderInfoVariants();
+    return std::find(variants.begin(), variants.end(), name) != variants.end();
+}
 
 bool IsResourceForkAttribute(const std::string& name) {
-    return IsVariantOf(name, kResourceForkName);
+    const auto& variants = ResourceForkVariants();
+    return std::find(variants.begin(), variants.end(), name) != variants.end();
 }
 
 std::string SidecarPath(const std::string& path) {
@@ -151,7 +159,7 @@ std::optional<AppleDouble> ReadSidecar(FileSystem& fs, const std::string& path) 
 
 std::optional<Bytes> ReadFinderInfo(FileSystem& fs, const std::string& path) {
     if (auto native = fs.NativeFinderInfo(path)) return native;
-    if (auto attribute = ReadAttribute(fs, path, kFinderInfoName)) return attribute;
+    if (auto attribute = ReadAttribute(fs, path, FinderInfoVariants())) return attribute;
     if (auto sidecar = ReadSidecar(fs, path)) return sidecar->finderInfo;
     return std::nullopt;
 }

@@ -79,6 +79,18 @@ std::optional<Bytes> ReadWholeFile(FileSystem& fs, const std::string& path) {
 
 namespace {
 
+// Sorts a listing by name, moving each entry once.
+void SortByName(std::vector<DirEntry>& entries) {
+    std::vector<uint32_t> order(entries.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&entries](uint32_t a, uint32_t b) { return entries[a].name < entries[b].name; });
+    std::vector<DirEntry> sorted;
+    sorted.reserve(entries.size());
+    for (uint32_t i : order) sorted.push_back(std::move(entries[i]));
+    entries = std::move(sorted);
+}
+
 #ifdef MT_POSIX
 
 class PosixReadableFile : public ReadableFile {
@@ -411,8 +423,7 @@ public:
         ::closedir(dir);
         // Directory order differs between file systems; sorted names give every listing
         // of the same folder the same order.
-        std::sort(entries.begin(), entries.end(),
-                  [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+        SortByName(entries);
         return entries;
     }
 
@@ -724,8 +735,7 @@ public:
             entry.isFolder = e.is_directory(ec) && !entry.isSymlink;
             entries.push_back(std::move(entry));
         }
-        std::sort(entries.begin(), entries.end(),
-                  [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+        SortByName(entries);
         return entries;
     }
     FileError CreateFolder(const std::string& path) override {

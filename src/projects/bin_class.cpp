@@ -6,21 +6,24 @@
 
 namespace mt {
 
-std::vector<bool> BinClass::Search(const std::vector<Bytes>& ids) {
+std::vector<bool> BinClass::Search(const std::vector<std::string_view>& ids) {
     const bool anyId =
-        std::any_of(ids.begin(), ids.end(), [](const Bytes& id) { return !id.empty(); });
+        std::any_of(ids.begin(), ids.end(), [](std::string_view id) { return !id.empty(); });
     if (!file || !anyId) return std::vector<bool>(ids.size(), false);
     auto data = file->OpenData();
     if (!data) return std::vector<bool>(ids.size(), false);
-    return FindEach(*data, ids, YieldToEventLoop);
+    return FindEachInPlace(*data, ids, YieldToEventLoop);
 }
 
 bool BinClass::Used(const MediaFile& media) { return Search({media.premob}).front(); }
 
 void BinClass::AddMediaFiles(const MediaFileList& files) {
-    std::vector<Bytes> ids;
+    // The ids are looked at where the files hold them.
+    std::vector<std::string_view> ids;
     ids.reserve(files.size());
-    for (const MediaFilePtr& media : files) ids.push_back(media ? media->premob : Bytes());
+    for (const MediaFilePtr& media : files) {
+        ids.push_back(media ? std::string_view(media->premob) : std::string_view());
+    }
     const std::vector<bool> used = Search(ids);
     for (size_t i = 0; i < files.size(); ++i) {
         if (used[i]) MediaFiles.push_back(files[i]);

@@ -4,6 +4,7 @@
 // searched piece by piece, so a file of any size chosen as a bin is harmless.
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/media_file.h"
@@ -34,7 +35,7 @@ public:
 
 private:
     // For each id, whether the bin holds it; all false when the bin cannot be read.
-    std::vector<bool> Search(const std::vector<Bytes>& ids);
+    std::vector<bool> Search(const std::vector<std::string_view>& ids);
 };
 
 using BinClassPtr = std::shared_ptr<BinClass>;

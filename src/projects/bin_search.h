@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -21,5 +23,9 @@ inline constexpr size_t kBinSearchWindow = size_t(1) << 20;
 // nothing (the end, or a file cut short). afterPiece, when given, runs after each piece.
 std::vector<bool> FindEach(ReadableFile& file, const std::vector<Bytes>& needles,
                            const std::function<void()>& afterPiece = {});
+// The same for needles the caller holds elsewhere: nothing of them is copied but 8 bytes of
+// each mob id.
+std::vector<bool> FindEachInPlace(ReadableFile& file, std::span<const std::string_view> needles,
+                                  const std::function<void()>& afterPiece = {});
 
 }  // namespace mt

@@ -72,6 +72,26 @@ TEST(FindEachTest, FindsWhatAPlainSearchFindsAcrossPieces) {
     EXPECT_LE(file.largest, w);
 }
 
+// Ids are looked at only at some positions of a piece, so every offset, near both ends of a
+// piece and of the file, must still find them.
+TEST(FindEachTest, FindsAnIdAtEveryOffset) {
+    const size_t w = kBinSearchWindow;
+    const size_t size = 2 * w + 37;
+    std::vector<size_t> offsets;
+    for (size_t at = 0; at < 24; ++at) offsets.push_back(at);
+    for (size_t at = w - 12; at <= w + 12; ++at) offsets.push_back(at);
+    for (size_t at = size - 8 - 11; at <= size - 8; ++at) offsets.push_back(at);
+    for (size_t k = 0; k < offsets.size(); ++k) {
+        Bytes content = fixtures::Payload(size, 5);
+        const Bytes id = fixtures::MobId(static_cast<int>(100 + k));
+        content.replace(offsets[k], id.size(), id);
+        CountingFile file(content);
+        const std::vector<bool> found = FindEach(file, {fixtures::MobId(7), id});
+        EXPECT_EQ(found[1], true) << "id at " << offsets[k];
+        EXPECT_EQ(found[0], content.find(fixtures::MobId(7)) != Bytes::npos);
+    }
+}
+
 TEST(FindEachTest, StopsOnceEveryNeedleIsFound) {
     Bytes content = fixtures::Payload(5 * kBinSearchWindow, 4);
     content.replace(100, 8, fixtures::MobId(1));
