@@ -11,6 +11,10 @@ namespace bench {
 // database, then of one whose database lists every file; the peak memory of
 // mactarnwick-cli scanning the second; with Size::Large, a million files.
 void ScanCases(const Settings& settings);
+// Started as "mactarnwick-bench --peak-memory-of PROGRAM ARGS...": runs the program with its
+// output discarded and prints its peak resident memory in kilobytes; 1 when it failed.
+inline constexpr const char* kPeakMemoryOption = "--peak-memory-of";
+int PeakMemoryOfChild(char** argv);
 // Building the projects of four folders, at two sizes; a bin matched against every file.
 void CatalogueCases(const Settings& settings);
 // Sift Project then Unsift Project; Copy Project.

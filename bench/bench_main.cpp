@@ -15,7 +15,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: mactarnwick-bench [--small | --large]\n"
+    "usage: mactarnwick-bench [--small | --large] [--only scan|catalogue|move|window]\n"
     "\n"
     "Generates media volumes in a temporary folder and prints, per case, one tab-separated\n"
     "line: case, our seconds, the floor's seconds measured in the same run, their ratio, the\n"
@@ -24,6 +24,8 @@ constexpr const char* kUsage =
     "  (none)    the full table\n"
     "  --small   every case on small data, in well under a minute\n"
     "  --large   the full table and a million files catalogued and listed\n"
+    "  --only    one group of cases: the scans, the catalogue's work (projects, bins), the\n"
+    "            moves (sift, copy) or the window's\n"
     "\n"
     "Each case first checks that its fast path gives the same answer as the plain reading\n"
     "of the rules on its data. The exit status is 1 only when such a check fails (a wrong\n"
@@ -35,11 +37,17 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
     bench::Settings settings;
     settings.cliPath = MT_CLI_PATH;
+    std::string only;
+    if (argc > 2 && std::strcmp(argv[1], bench::kPeakMemoryOption) == 0) {
+        return bench::PeakMemoryOfChild(argv + 2);
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--small") == 0) {
             settings.size = bench::Size::Small;
         } else if (std::strcmp(argv[i], "--large") == 0) {
             settings.size = bench::Size::Large;
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            only = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
@@ -51,10 +59,11 @@ int main(int argc, char** argv) {
     try {
         bench::PrintMachine();
         std::printf("case\tours (s)\tfloor (s)\tratio\ttarget\tresult\n");
-        bench::ScanCases(settings);
-        bench::CatalogueCases(settings);
-        bench::MoveCases(settings);
-        bench::WindowCases(settings);
+        const auto wanted = [&only](const char* group) { return only.empty() || only == group; };
+        if (wanted("scan")) bench::ScanCases(settings);
+        if (wanted("catalogue")) bench::CatalogueCases(settings);
+        if (wanted("move")) bench::MoveCases(settings);
+        if (wanted("window")) bench::WindowCases(settings);
     } catch (const bench::WrongAnswer& wrong) {
         std::fprintf(stderr, "mactarnwick-bench: WRONG ANSWER: %s\n", wrong.what());
         return 1;

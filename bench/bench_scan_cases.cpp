@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -183,25 +184,55 @@ void ScanCase(const std::string& name, const std::vector<std::string>& tops,
     }
 }
 
-// The peak resident memory of mactarnwick-cli scanning the volume, in MB.
+// The peak resident memory of mactarnwick-cli scanning the volume, in MB. A child inherits
+// the resident size of the process it was forked from, and the kernel counts that in its
+// peak even after exec; so a fresh, small copy of this program (PeakMemoryOfChild) starts
+// the scan and tells its peak through a pipe.
 double PeakMemoryOfCliScan(const std::string& cli, const std::string& top) {
+    int pipeEnds[2];
+    Check(::pipe(pipeEnds) == 0, "a pipe for the memory case");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipeEnds[1], 1);
+        ::close(pipeEnds[0]);
+        ::execl("/proc/self/exe", "mactarnwick-bench", kPeakMemoryOption, cli.c_str(), "scan",
+                top.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    std::string answer;
+    char buffer[64];
+    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+        answer.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    Check(child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+              WEXITSTATUS(status) == 0 && !answer.empty(),
+          "mactarnwick-cli scan " + top + " ran to its end");
+    return std::stod(answer) / 1024.0;
+}
+
+}  // namespace
+
+int PeakMemoryOfChild(char** argv) {
     const pid_t child = ::fork();
     if (child == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        ::execl(cli.c_str(), cli.c_str(), "scan", top.c_str(), static_cast<char*>(nullptr));
+        ::execv(argv[0], argv);
         ::_exit(127);
     }
     int status = 0;
     struct rusage usage;
-    Check(child > 0 && ::wait4(child, &status, 0, &usage) == child && WIFEXITED(status) &&
-              WEXITSTATUS(status) == 0,
-          "mactarnwick-cli scan " + top + " ran to its end");
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        return 1;
+    }
+    std::printf("%ld\n", usage.ru_maxrss);  // kilobytes
+    return 0;
 }
-
-}  // namespace
 
 void ScanCases(const Settings& settings) {
     const bool small = settings.size == Size::Small;

@@ -65,7 +65,7 @@ void Worker::SetLabel(const std::string& text) {
 double Worker::GetSize() {
     double total = 0;
     for (size_t i = 0; i < MediaFiles.size(); ++i) {
-        MediaFilePtr member = MediaFiles[i];
+        const MediaFilePtr& member = MediaFiles[i];
         if (member) total += member->GetSize();
         YieldToEventLoop();
     }
@@ -75,7 +75,7 @@ double Worker::GetSize() {
 int Worker::CountMembersOnDisk() {
     int count = 0;
     for (size_t i = 0; i < MediaFiles.size(); ++i) {
-        MediaFilePtr member = MediaFiles[i];
+        const MediaFilePtr& member = MediaFiles[i];
         if (member && member->FileExists()) ++count;
         YieldToEventLoop();
     }

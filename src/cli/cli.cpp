@@ -126,9 +126,10 @@ void PrintScan(std::ostream& out, const Session& session) {
     for (const auto& row : session.siftedProjectRows()) {
         PrintLines(out, "sifted", {row.project->DumpStatus()});
     }
+    FileRowMaker rows;
     for (const auto& row : session.volumeRows()) {
         for (const MediaFilePtr& media : row.folder->MediaFiles) {
-            const FileRow file = FileRowOfBytes(*media);
+            const FileRow file = rows.RowOfBytes(*media);
             out << "file";
             for (const std::string& cell : file.cells) out << "\t" << CliField(cell);
             out << "\n";

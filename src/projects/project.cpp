@@ -9,6 +9,17 @@ void Project::AddMediaFiles(const MediaFileList& files) {
     }
 }
 
+void Project::AddMediaFiles(MediaFileList&& files) {
+    if (MediaFiles.empty()) {
+        MediaFiles = std::move(files);
+    } else {
+        MediaFiles.insert(MediaFiles.end(), std::make_move_iterator(files.begin()),
+                          std::make_move_iterator(files.end()));
+    }
+    files.clear();
+    YieldToEventLoop();
+}
+
 int Project::GetCount() { return CountMembersOnDisk(); }
 
 std::string Project::DumpStatus() {

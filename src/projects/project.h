@@ -14,6 +14,8 @@ public:
 
     // Appends the files in their order; a file given twice is held twice.
     void AddMediaFiles(const MediaFileList& files);
+    // The same, taking the files over from a list no longer needed.
+    void AddMediaFiles(MediaFileList&& files);
     // The number of members whose file exists now.
     int GetCount();
     // "<name> - <count> Files <size>".

@@ -41,7 +41,7 @@ ProjectLists BuildProjects(
     for (size_t k = 0; k < sorted.size(); ++k) {
         auto project = std::make_shared<Project>(sorted[k]);
         for (size_t f = 0; f < folders.size(); ++f) {
-            if (folders[f]) project->AddMediaFiles(perFolder[f][k]);
+            if (folders[f]) project->AddMediaFiles(std::move(perFolder[f][k]));
             YieldToEventLoop();
         }
         bool sifted = ContainsIgnoringCase(project->projectname, kSiftedSuffix);

@@ -12,11 +12,9 @@ const std::array<const char*, FileRow::kColumnCount> kFileColumnHeadings = {
     "Volume", "Project", "Name", "Date", "Size", "Idx", "On"};
 const std::array<int, FileRow::kColumnCount> kFileColumnWidths = {15, 18, 36, 15, 8, 4, 4};
 
-namespace {
-
 // What the rows of one refill share: the date texts, each minute formatted once, and the
 // volume text of the folder the previous row's file lay in.
-class RowTexts {
+class FileRowTexts {
 public:
     std::string Date(TimePoint t) { return dates_.Text(t); }
     // GetVolume, worked out once per folder while the files of one folder follow each other.
@@ -41,7 +39,9 @@ private:
     std::string folder_, root_, volume_;
 };
 
-FileRow RowOf(MediaFile& media, RowTexts& texts) {
+namespace {
+
+FileRow RowOf(MediaFile& media, FileRowTexts& texts) {
     FileRow row;
     row.date = media.GetDate();
     row.size = media.GetSize();
@@ -62,37 +62,40 @@ FileRow RowOf(MediaFile& media, RowTexts& texts) {
 
 void Decode(FileRow& row) {
     for (int column : {FileRow::kVolume, FileRow::kProject, FileRow::kName}) {
-        row.cells[column] = DisplayText(row.cells[column]);
+        // Most names are valid UTF-8 already and are kept as they are.
+        std::string& cell = row.cells[column];
+        if (!IsValidUtf8(cell)) cell = DisplayText(cell);
     }
 }
 
 }  // namespace
 
-FileRow FileRowOfBytes(MediaFile& media) {
-    RowTexts texts;
-    return RowOf(media, texts);
-}
+FileRowMaker::FileRowMaker() : texts_(std::make_unique<FileRowTexts>()) {}
+FileRowMaker::~FileRowMaker() = default;
 
-FileRow FileRowOf(MediaFile& media) {
-    FileRow row = FileRowOfBytes(media);
+FileRow FileRowMaker::RowOfBytes(MediaFile& media) { return RowOf(media, *texts_); }
+
+FileRow FileRowMaker::Row(MediaFile& media) {
+    FileRow row = RowOf(media, *texts_);
     Decode(row);
     return row;
 }
+
+FileRow FileRowOfBytes(MediaFile& media) { return FileRowMaker().RowOfBytes(media); }
+
+FileRow FileRowOf(MediaFile& media) { return FileRowMaker().Row(media); }
 
 std::vector<FileRow> FileRowsOf(const std::vector<TarnwickerPtr>& folders) {
     std::vector<FileRow> rows;
     size_t total = 0;
     for (const auto& folder : folders) total += folder ? folder->MediaFiles.size() : 0;
     rows.reserve(total);
-    RowTexts texts;
+    FileRowMaker maker;
     for (const auto& folder : folders) {
         if (!folder) continue;
         for (size_t i = 0; i < folder->MediaFiles.size(); ++i) {
-            MediaFilePtr media = folder->MediaFiles[i];
-            if (media) {
-                rows.push_back(RowOf(*media, texts));
-                Decode(rows.back());
-            }
+            const MediaFilePtr& media = folder->MediaFiles[i];
+            if (media) rows.push_back(maker.Row(*media));
             YieldToEventLoop();
         }
         YieldToEventLoop();

@@ -4,6 +4,7 @@
 // that showing and sorting the list never asks the disk anything.
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,25 @@ FileRow FileRowOf(MediaFile& media);
 // The same row with the volume, project and file names as the bytes they are on disk, for
 // output that scripts read and pass back (mactarnwick-cli).
 FileRow FileRowOfBytes(MediaFile& media);
+
+class FileRowTexts;
+
+// Makes rows one after another, sharing what the rows of one listing share: each minute's
+// date text and each folder's volume text are worked out once.
+class FileRowMaker {
+public:
+    FileRowMaker();
+    ~FileRowMaker();
+    FileRowMaker(const FileRowMaker&) = delete;
+    FileRowMaker& operator=(const FileRowMaker&) = delete;
+
+    // As FileRowOf and FileRowOfBytes.
+    FileRow Row(MediaFile& media);
+    FileRow RowOfBytes(MediaFile& media);
+
+private:
+    std::unique_ptr<FileRowTexts> texts_;
+};
 
 // The rows of every member of the folders, folder after folder, in catalogue order.
 std::vector<FileRow> FileRowsOf(const std::vector<TarnwickerPtr>& folders);
