@@ -37,9 +37,14 @@ void Tarnwicker::ReadFolders(bool includeMediaFolder, const std::vector<DirEntry
 }
 
 bool Tarnwicker::ListedByDatabase(const Bytes& name,
-                                  const std::function<bool(const Bytes&)>& isEntry) const {
-    auto it = listedNames_.find(LowerAscii(name));
-    if (it == listedNames_.end()) return false;
+                                  const std::function<bool(const Bytes&)>& isEntry) {
+    if (listedExactly_.count(name)) return true;
+    if (listedFolded_.empty()) {
+        for (const Bytes& recorded : listedNames_)
+            listedFolded_[LowerAscii(recorded)].push_back(recorded);
+    }
+    auto it = listedFolded_.find(LowerAscii(name));
+    if (it == listedFolded_.end()) return false;
     // A record whose name differs in case names this very file only where the volume
     // ignores case: there, the record's own spelling is no entry of the listing.
     for (const Bytes& recorded : it->second) {

@@ -67,6 +67,8 @@ void Tarnwicker::ReadDatabase() {
     projectdict.Clear();
     MediaFiles.clear();
     listedNames_.clear();
+    listedExactly_.clear();
+    listedFolded_.clear();
     if (!databasefile || !databasefile->Exists()) {
         ReadFolders(true);
         return;
@@ -92,12 +94,13 @@ void Tarnwicker::ReadDatabase() {
     GatherFactsOf(MediaFiles, *mediafolder, listing);
     for (const MediaFilePtr& media : MediaFiles) {
         if (media->facts->exists) {
-            Bytes name = media->file->Name();
-            listedNames_[LowerAscii(name)].push_back(std::move(name));
+            listedNames_.push_back(media->file->Name());
         } else {
             error = "files missing";
         }
     }
+    listedExactly_.reserve(listedNames_.size());
+    for (const Bytes& name : listedNames_) listedExactly_.insert(name);
     Scanned(true);
     ReadFolders(true, &listing);
 }

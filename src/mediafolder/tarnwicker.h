@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -79,10 +80,12 @@ private:
     // Whether the entry of that name in the media folder is a file that a database record
     // names (the record's name equals it, or equals it ignoring case and stands for it on a
     // volume that ignores case); isEntry tells whether a name is in the folder's listing.
-    bool ListedByDatabase(const Bytes& name,
-                          const std::function<bool(const Bytes&)>& isEntry) const;
-    // The names of the records whose files exist, by their folded name.
-    std::unordered_map<Bytes, std::vector<Bytes>> listedNames_;
+    bool ListedByDatabase(const Bytes& name, const std::function<bool(const Bytes&)>& isEntry);
+    // The names of the records whose files exist; the same as a set; by their folded name,
+    // made only when a name of the folder is not among them as it is spelled.
+    std::vector<Bytes> listedNames_;
+    std::unordered_set<std::string_view> listedExactly_;
+    std::unordered_map<Bytes, std::vector<Bytes>> listedFolded_;
 };
 
 using TarnwickerPtr = std::shared_ptr<Tarnwicker>;

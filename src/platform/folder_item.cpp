@@ -1,5 +1,6 @@
 #include "platform/folder_item.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -187,14 +188,18 @@ std::optional<FolderItem> FolderItem::Parent() const {
 }
 
 FolderItem FolderItem::Child(const Bytes& name) const {
-    Bytes onDisk = name;
-    for (char& c : onDisk) {
-        if (c == '/') c = ':';
-    }
-    FolderItem child(JoinPath(path_, onDisk), volumeRoot_, *fs_);
+    // Made for every record of a database: the path is built in one allocation, and the
+    // folder's path and root are normalized already.
+    std::string path = path_;
+    path.reserve(path_.size() + 1 + name.size());
+    if (path.empty() || path.back() != '/') path.push_back('/');
+    const size_t start = path.size();
+    path.append(name);
+    std::replace(path.begin() + static_cast<std::ptrdiff_t>(start), path.end(), '/', ':');
+    FolderItem child(std::string(), volumeRoot_, *fs_);
     child.invalid_ = invalid_ || IsInvalidName(name);
     // Keep an empty name visible as such instead of naming the folder itself.
-    if (child.invalid_) child.path_ = JoinPath(path_, onDisk);
+    child.path_ = child.invalid_ ? std::move(path) : Normalized(std::move(path));
     return child;
 }
 

@@ -1,5 +1,7 @@
 #include "projects/project.h"
 
+#include "platform/hooks.h"
+
 namespace mt {
 
 void Project::AddMediaFiles(const MediaFileList& files) {
@@ -23,7 +25,18 @@ void Project::AddMediaFiles(MediaFileList&& files) {
 int Project::GetCount() { return CountMembersOnDisk(); }
 
 std::string Project::DumpStatus() {
-    return projectname + " - " + std::to_string(GetCount()) + " Files " + MegaString(GetSize());
+    // Both figures in one pass over the members: a project row is made for every project of
+    // every scan, and the members lie all over memory.
+    int count = 0;
+    double size = 0;
+    for (const MediaFilePtr& member : MediaFiles) {
+        if (member) {
+            if (member->FileExists()) ++count;
+            size += member->GetSize();
+        }
+        YieldToEventLoop();
+    }
+    return projectname + " - " + std::to_string(count) + " Files " + MegaString(size);
 }
 
 }  // namespace mt
