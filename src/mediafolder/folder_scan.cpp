@@ -93,7 +93,7 @@ void Tarnwicker::ReadAFolder(const std::optional<FolderItem>& folder,
                 media->ProjectFromGathered(gathered[next].facts, gathered[next].read);
             media->project = *media->fileproject + "[" + folderName + "]";
             projectdict.Set(media->project, media->project);
-            media->informationsource = "F";
+            media->informationsource = 'F';  // from the file (a literal trips GCC 12's -Wrestrict)
             MediaFiles.push_back(std::move(media));
             ++next;
         }

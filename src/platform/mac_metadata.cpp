@@ -86,8 +86,8 @@ MacMetadataFacts MacMetadataFactsOf(const MacMetadataAccess& access) {
         facts.macType = finderInfo->substr(0, 4);
     }
 
-    std::optional<uint64_t> fork =
-        access.nativeForkLength ? access.nativeForkLength() : std::nullopt;
+    std::optional<uint64_t> fork;
+    if (access.nativeForkLength) fork = access.nativeForkLength();
     for (const auto& name : ResourceForkVariants()) {
         if (fork || access.attributes.empty()) break;
         if (!listed(name) || !access.attributeLength) continue;

@@ -365,18 +365,10 @@ public:
         FileInfo info;
 #if defined(__linux__) && defined(STATX_BTIME)
         struct statx sx;
-        if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
-                    &sx) != 0) {
+        if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, kStatxMask, &sx) != 0) {
             return info;
         }
-        info.exists = true;
-        info.isSymlink = S_ISLNK(sx.stx_mode);
-        info.isFolder = S_ISDIR(sx.stx_mode);
-        info.size = S_ISREG(sx.stx_mode) ? sx.stx_size : 0;
-        info.device = static_cast<uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
-        const auto& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
-        info.created = TimePoint(std::chrono::duration_cast<TimePoint::duration>(
-            std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec)));
+        info = InfoFromStatx(sx);
 #else
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0) return info;
