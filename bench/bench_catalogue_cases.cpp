@@ -59,9 +59,10 @@ Built BuildAsTheScanDoes(const std::vector<mt::TarnwickerPtr>& folders) {
         for (const mt::Bytes& name : folder->GetProjectList()) names.Set(name, name);
     }
     Built built;
-    built.lists = mt::BuildProjects(names, folders, [&](size_t, const mt::ProjectPtr& p, bool) {
-        built.rows.push_back(mt::DisplayText(p->DumpStatus()));
-    });
+    built.lists = mt::BuildProjects(
+        names, folders, [&](size_t, const mt::ProjectPtr&, bool, const std::string& status) {
+            built.rows.push_back(mt::DisplayText(status));
+        });
     return built;
 }
 

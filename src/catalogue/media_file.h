@@ -75,4 +75,14 @@ public:
     bool online = false;
 };
 
+// The two figures of a status line over some files: how many exist, and their size.
+struct MemberTotals {
+    int onDisk = 0;
+    double size = 0;
+    void Add(MediaFile& member) {
+        if (member.FileExists()) ++onDisk;
+        size += member.GetSize();
+    }
+};
+
 }  // namespace mt

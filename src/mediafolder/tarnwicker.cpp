@@ -157,14 +157,18 @@ MediaFileList Tarnwicker::GetFilesForProject(const Bytes& name) {
     return result;
 }
 
-std::vector<MediaFileList> Tarnwicker::GetFilesForProjects(const std::vector<Bytes>& names) {
+std::vector<MediaFileList> Tarnwicker::GetFilesForProjects(const std::vector<Bytes>& names,
+                                                           std::vector<MemberTotals>* totals) {
     std::vector<MediaFileList> result(names.size());
     std::unordered_map<Bytes, std::vector<size_t>> wanted;
     for (size_t k = 0; k < names.size(); ++k) wanted[LowerAscii(names[k])].push_back(k);
     for (size_t i = 0; i < MediaFiles.size(); ++i) {
         const MediaFilePtr& member = MediaFiles[i];
         if (auto it = wanted.find(LowerAscii(member->project)); it != wanted.end()) {
-            for (size_t k : it->second) result[k].push_back(member);
+            for (size_t k : it->second) {
+                result[k].push_back(member);
+                if (totals) (*totals)[k].Add(*member);
+            }
         }
         YieldToEventLoop();
     }

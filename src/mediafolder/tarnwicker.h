@@ -52,7 +52,10 @@ public:
     // The members of each project (ignoring letter case), in one pass over the catalogue.
     // Unlike GetFilesForProject, the empty name gives only the members whose project is
     // empty: this is how projects are built and sifted.
-    std::vector<MediaFileList> GetFilesForProjects(const std::vector<Bytes>& names);
+    // totals, when given (one per name), gets each member added on the way: a project's
+    // figures then cost no second look at its members, which lie all over memory.
+    std::vector<MediaFileList> GetFilesForProjects(const std::vector<Bytes>& names,
+                                                   std::vector<MemberTotals>* totals = nullptr);
     // Sifts every project of the folder that is not sifted yet into its own folder.
     void Sift();
     // The volume's name; empty for a folder that the user added.

@@ -27,16 +27,17 @@ int Project::GetCount() { return CountMembersOnDisk(); }
 std::string Project::DumpStatus() {
     // Both figures in one pass over the members: a project row is made for every project of
     // every scan, and the members lie all over memory.
-    int count = 0;
-    double size = 0;
+    MemberTotals totals;
     for (const MediaFilePtr& member : MediaFiles) {
-        if (member) {
-            if (member->FileExists()) ++count;
-            size += member->GetSize();
-        }
+        if (member) totals.Add(*member);
         YieldToEventLoop();
     }
-    return projectname + " - " + std::to_string(count) + " Files " + MegaString(size);
+    return StatusLine(totals);
+}
+
+std::string Project::StatusLine(const MemberTotals& totals) const {
+    return projectname + " - " + std::to_string(totals.onDisk) + " Files " +
+           MegaString(totals.size);
 }
 
 }  // namespace mt

@@ -20,6 +20,8 @@ public:
     int GetCount();
     // "<name> - <count> Files <size>".
     std::string DumpStatus();
+    // The same line from figures worked out elsewhere.
+    std::string StatusLine(const MemberTotals& totals) const;
 
     // Moves each file from the media folder into the project's "_sifted" folder. Refused
     // (message box and log line) when this project was sifted or unsifted before.

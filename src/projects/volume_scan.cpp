@@ -29,13 +29,14 @@ CaseInsensitiveDictionary ReadVolumeCatalogues(const std::vector<TarnwickerPtr>&
 
 ProjectLists BuildProjects(
     const CaseInsensitiveDictionary& names, const std::vector<TarnwickerPtr>& folders,
-    const std::function<void(size_t, const ProjectPtr&, bool)>& afterProject) {
+    const std::function<void(size_t, const ProjectPtr&, bool, const std::string&)>& afterProject) {
     ProjectLists lists;
     std::vector<Bytes> sorted = DictExtension::List(names);
     // perFolder[f][k]: the members of folder f that belong to the project sorted[k].
     std::vector<std::vector<MediaFileList>> perFolder(folders.size());
+    std::vector<MemberTotals> totals(sorted.size());
     for (size_t f = 0; f < folders.size(); ++f) {
-        if (folders[f]) perFolder[f] = folders[f]->GetFilesForProjects(sorted);
+        if (folders[f]) perFolder[f] = folders[f]->GetFilesForProjects(sorted, &totals);
         YieldToEventLoop();
     }
     for (size_t k = 0; k < sorted.size(); ++k) {
@@ -46,7 +47,7 @@ ProjectLists BuildProjects(
         }
         bool sifted = ContainsIgnoringCase(project->projectname, kSiftedSuffix);
         (sifted ? lists.siftedProjects : lists.projects).push_back(project);
-        if (afterProject) afterProject(k, project, sifted);
+        if (afterProject) afterProject(k, project, sifted, project->StatusLine(totals[k]));
         YieldToEventLoop();
     }
     return lists;

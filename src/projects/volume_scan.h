@@ -24,10 +24,11 @@ CaseInsensitiveDictionary ReadVolumeCatalogues(const std::vector<TarnwickerPtr>&
                                                const std::function<void(size_t)>& afterFolder);
 
 // One Project per merged name, in sorted order, split by the "_sifted" test.
-// afterProject(index, project, sifted) runs after each one is built.
+// afterProject(index, project, sifted, status) runs after each one is built, with the
+// project's status line (DumpStatus's text, worked out on the way).
 ProjectLists BuildProjects(
     const CaseInsensitiveDictionary& names, const std::vector<TarnwickerPtr>& folders,
-    const std::function<void(size_t, const ProjectPtr&, bool)>& afterProject);
+    const std::function<void(size_t, const ProjectPtr&, bool, const std::string&)>& afterProject);
 
 // The progress bar's value after folder i of n (0 to 50) and after project k of the names
 // whose highest index is m (50 to 100).

@@ -125,14 +125,15 @@ void Session::DoScanVolumes(bool force) {
     siftedProjectRows_.clear();
     Notify([](SessionObserver& o) { o.ListCleared(ListId::SiftedProjects); });
     const size_t highest = names.Count() == 0 ? 0 : names.Count() - 1;
-    BuildProjects(names, folders, [&](size_t k, const ProjectPtr& project, bool sifted) {
-        std::vector<ProjectRow>& rows = sifted ? siftedProjectRows_ : projectRows_;
-        rows.push_back({project, DisplayText(project->DumpStatus()), false});
-        const ListId list = sifted ? ListId::SiftedProjects : ListId::Projects;
-        const size_t row = rows.size() - 1;
-        Notify([list, row](SessionObserver& o) { o.RowAdded(list, row); });
-        ShowProgress(ProgressAfterProject(k, highest));
-    });
+    BuildProjects(names, folders,
+                  [&](size_t k, const ProjectPtr& project, bool sifted, const std::string& status) {
+                      std::vector<ProjectRow>& rows = sifted ? siftedProjectRows_ : projectRows_;
+                      rows.push_back({project, DisplayText(status), false});
+                      const ListId list = sifted ? ListId::SiftedProjects : ListId::Projects;
+                      const size_t row = rows.size() - 1;
+                      Notify([list, row](SessionObserver& o) { o.RowAdded(list, row); });
+                      ShowProgress(ProgressAfterProject(k, highest));
+                  });
 
     Buttons buttons = buttons_;
     buttons.SiftButton = true;

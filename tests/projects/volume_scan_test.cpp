@@ -178,8 +178,9 @@ TEST_F(VolumeScanTest, AfterProjectReportsEachInSortedOrder) {
     std::vector<std::tuple<size_t, Bytes, bool>> seen;
 
     BuildProjects(ReadVolumeCatalogues(folders, false, nullptr), folders,
-                  [&](size_t k, const ProjectPtr& p, bool sifted) {
+                  [&](size_t k, const ProjectPtr& p, bool sifted, const std::string& status) {
                       seen.emplace_back(k, p->projectname, sifted);
+                      EXPECT_EQ(status, p->DumpStatus());
                   });
 
     EXPECT_EQ(seen, (std::vector<std::tuple<size_t, Bytes, bool>>{
