@@ -183,11 +183,12 @@ void CatalogueCases(const Settings& settings) {
     const int runs = small ? 1 : 3;
     const int files = small ? 10000 : 100000;
     const int projects = small ? 200 : 2000;
-    const double half = ProjectBuildingCase(files / 2, projects / 2, runs);
-    const double full = ProjectBuildingCase(files, projects, runs);
-    // Linear in files plus projects: twice the size takes about twice as long.
-    PrintRatio("building projects: twice the files and projects against half (linear)", full, half,
-               2.5);
+    const double once = ProjectBuildingCase(files, projects, runs);
+    const double twice = ProjectBuildingCase(2 * files, 2 * projects, runs);
+    // Linear in files plus projects: twice the size takes about twice as long. Both sizes are
+    // well beyond the caches, so the ratio shows the work, not where the data fits.
+    PrintRatio("building projects: twice the files and projects against once (linear)", twice,
+               once, 2.5);
     BinCase(files, small ? (5u << 20) : (50u << 20), runs);
 }
 
