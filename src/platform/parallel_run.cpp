@@ -1,6 +1,6 @@
 #include "platform/parallel_run.h"
 
-#include <atomic>
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -15,11 +15,10 @@ namespace {
 constexpr size_t kJobsPerTake = 16;
 }  // namespace
 
-void RunInParallel(size_t count, unsigned threads, const std::function<void(size_t)>& job,
-                   const std::function<void()>& whileWaiting, std::chrono::milliseconds pause) {
-    if (count == 0) return;
+void RunOnThreads(unsigned threads,
+                  const std::function<void(const std::atomic<bool>& stop)>& worker,
+                  const std::function<void()>& whileWaiting, std::chrono::milliseconds pause) {
     if (threads == 0) threads = 1;
-    std::atomic<size_t> next{0};
     std::atomic<bool> stop{false};
     std::mutex mutex;
     std::condition_variable ended;
@@ -28,14 +27,7 @@ void RunInParallel(size_t count, unsigned threads, const std::function<void(size
 
     auto work = [&] {
         try {
-            while (!stop.load(std::memory_order_relaxed)) {
-                const size_t first = next.fetch_add(kJobsPerTake, std::memory_order_relaxed);
-                if (first >= count) break;
-                const size_t last = std::min(count, first + kJobsPerTake);
-                for (size_t i = first; i < last && !stop.load(std::memory_order_relaxed); ++i) {
-                    job(i);
-                }
-            }
+            worker(stop);
         } catch (...) {
             std::lock_guard<std::mutex> lock(mutex);
             if (!failure) failure = std::current_exception();
@@ -56,7 +48,7 @@ void RunInParallel(size_t count, unsigned threads, const std::function<void(size
         running -= threads - static_cast<unsigned>(pool.size());
         if (pool.empty()) {
             running = 0;
-            for (size_t i = 0; i < count; ++i) job(i);
+            worker(stop);
             return;
         }
     }
@@ -81,5 +73,29 @@ void RunInParallel(size_t count, unsigned threads, const std::function<void(size
     if (failure) std::rethrow_exception(failure);
     if (waitFailure) std::rethrow_exception(waitFailure);
 }
+
+void RunInParallel(size_t count, unsigned threads, const std::function<void(size_t)>& job,
+                   const std::function<void()>& whileWaiting, std::chrono::milliseconds pause) {
+    if (count == 0) return;
+    std::atomic<size_t> next{0};
+    // Each worker takes runs of jobs until none is left; the run shrinks for few jobs, so that
+    // every thread gets some.
+    const size_t take = std::clamp<size_t>(count / (std::max(threads, 1u) * 4), 1, kJobsPerTake);
+    RunOnThreads(
+        threads,
+        [&](const std::atomic<bool>& stop) {
+            while (!stop.load(std::memory_order_relaxed)) {
+                const size_t first = next.fetch_add(take, std::memory_order_relaxed);
+                if (first >= count) break;
+                const size_t last = std::min(count, first + take);
+                for (size_t i = first; i < last && !stop.load(std::memory_order_relaxed); ++i) {
+                    job(i);
+                }
+            }
+        },
+        whileWaiting, pause);
+}
+
+unsigned CoresForWork() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 }  // namespace mt

@@ -1,12 +1,23 @@
 #pragma once
-// Runs many small independent jobs on a few threads while the calling thread waits and keeps
-// the event loop turning.
+// Runs work on a few threads while the calling thread waits and keeps the event loop turning.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
 
 namespace mt {
+
+// Runs worker on `threads` threads of its own (fewer when the system gives fewer; on the
+// calling thread when it gives none), so each worker must be able to do all of the work alone:
+// the workers share it. Returns when every worker has returned. The calling thread waits
+// meanwhile and calls whileWaiting about every pause. stop is set when a worker or
+// whileWaiting throws: the workers are to return soon then. The first exception is thrown
+// again here, once every thread has ended.
+void RunOnThreads(unsigned threads,
+                  const std::function<void(const std::atomic<bool>& stop)>& worker,
+                  const std::function<void()>& whileWaiting,
+                  std::chrono::milliseconds pause = std::chrono::milliseconds(10));
 
 // Calls job(i) for every i below count, on `threads` threads of its own (the jobs of one
 // thread in rising order, in runs of a few), and returns when every job has run. The calling
@@ -16,5 +27,8 @@ namespace mt {
 void RunInParallel(size_t count, unsigned threads, const std::function<void(size_t)>& job,
                    const std::function<void()>& whileWaiting,
                    std::chrono::milliseconds pause = std::chrono::milliseconds(10));
+
+// The threads worth starting for work on this machine: one per core.
+unsigned CoresForWork();
 
 }  // namespace mt

@@ -630,7 +630,7 @@ public:
         std::vector<GatheredFacts> result(requests.size());
         auto job = [&](size_t i) { GatherOne(place, requests[i], reader, result[i]); };
         try {
-            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+            const unsigned cores = CoresForWork();
             const size_t wanted = (requests.size() + kEntriesPerThread - 1) / kEntriesPerThread;
             const unsigned threads = static_cast<unsigned>(std::min<size_t>(cores, wanted));
             if (requests.size() < kParallelFrom || threads < 2) {

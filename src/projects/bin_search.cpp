@@ -1,10 +1,19 @@
 #include "projects/bin_search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <numeric>
+#include <memory>
+#include <mutex>
 #include <string_view>
+
+#include "platform/parallel_run.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define MT_BIN_SEARCH_AVX2 1
+#endif
 
 namespace mt {
 
@@ -12,8 +21,14 @@ namespace {
 
 constexpr size_t kWordSize = 8;
 constexpr size_t kGramSize = 4;
-constexpr uint32_t kGramMultiplier = 0x9E3779B1u;
+constexpr uint32_t kIndexMultiplier = 0x9E3779B1u;
+constexpr uint32_t kBitsMultiplier = 0x85EBCA77u;
 constexpr uint64_t kWordMultiplier = 0x9E3779B97F4A7C15ull;
+// Below this many pieces the file is searched on the calling thread: threads would cost more
+// than they save, and a small bin is read strictly piece after piece.
+constexpr uint64_t kPiecesForThreads = 8;
+
+std::atomic<bool> portableOnly{false};
 
 uint64_t LoadWord(const char* p) {
     uint64_t word;
@@ -33,20 +48,52 @@ int Log2AtLeast(size_t n) {
     return bits;
 }
 
-// A set of bits addressed by the top bits of a hash.
-class BitFilter {
+// The 4-byte pieces of the ids, as a filter that is asked at every fourth byte of a bin:
+// 32-bit words, each gram setting three bits of one word, so that one look answers. At most
+// 1 MB, so that it stays in a core's cache; a few in a thousand grams not in it pass.
+class GramFilter {
 public:
-    BitFilter(size_t members, int bitsPerMember) {
-        const int bits =
-            std::clamp(Log2AtLeast(std::max<size_t>(members, 1) * bitsPerMember), 12, 26);
+    explicit GramFilter(size_t grams) {
+        const int bits = std::clamp(Log2AtLeast(std::max<size_t>(grams, 1) * 32), 10, 23);
+        shift_ = 32 - (bits - 5);
+        words_.assign(size_t(1) << (bits - 5), 0);
+    }
+    void Add(uint32_t gram) { words_[Index(gram)] |= Bits(gram); }
+    bool Has(uint32_t gram) const {
+        const uint32_t bits = Bits(gram);
+        return (words_[Index(gram)] & bits) == bits;
+    }
+    const uint32_t* words() const { return words_.data(); }
+    int shift() const { return shift_; }
+
+    static uint32_t Bits(uint32_t gram) {
+        const uint32_t h = gram * kBitsMultiplier;
+        return (uint32_t(1) << (h >> 27)) | (uint32_t(1) << ((h >> 22) & 31)) |
+               (uint32_t(1) << ((h >> 17) & 31));
+    }
+
+private:
+    uint32_t Index(uint32_t gram) const { return (gram * kIndexMultiplier) >> shift_; }
+
+    int shift_ = 0;
+    std::vector<uint32_t> words_;
+};
+
+// A set of whole ids as single bits, for the rare position that passes the gram filter.
+class WordFilter {
+public:
+    explicit WordFilter(size_t members) {
+        const int bits = std::clamp(Log2AtLeast(std::max<size_t>(members, 1) * 32), 12, 26);
         shift_ = 64 - bits;
         words_.assign((size_t(1) << bits) / 64, 0);
     }
-    void Add(uint64_t hash) {
-        words_[(hash >> shift_) >> 6] |= uint64_t(1) << ((hash >> shift_) & 63);
+    void Add(uint64_t word) {
+        const uint64_t h = (word * kWordMultiplier) >> shift_;
+        words_[h >> 6] |= uint64_t(1) << (h & 63);
     }
-    bool Has(uint64_t hash) const {
-        return (words_[(hash >> shift_) >> 6] >> ((hash >> shift_) & 63)) & 1;
+    bool Has(uint64_t word) const {
+        const uint64_t h = (word * kWordMultiplier) >> shift_;
+        return (words_[h >> 6] >> (h & 63)) & 1;
     }
 
 private:
@@ -54,78 +101,248 @@ private:
     std::vector<uint64_t> words_;
 };
 
-uint64_t GramHash(uint32_t gram) { return static_cast<uint64_t>(gram * kGramMultiplier) << 32; }
-uint64_t WordHash(uint64_t word) { return word * kWordMultiplier; }
+// The distinct needles of 8 bytes, each with a number of its own (0, 1, ... in the order
+// first added), found again by open addressing: one or two looks whatever their number.
+class WordIndex {
+public:
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    explicit WordIndex(size_t most) {
+        const int bits = std::max(4, Log2AtLeast(std::max<size_t>(most, 1) * 2));
+        shift_ = 64 - bits;
+        slots_.assign(size_t(1) << bits, kNone);
+        words_.reserve(most);
+    }
+    // The number of word, given it now when it is new.
+    uint32_t Add(uint64_t word) {
+        for (size_t slot = Slot(word);; slot = (slot + 1) & (slots_.size() - 1)) {
+            if (slots_[slot] == kNone) {
+                slots_[slot] = static_cast<uint32_t>(words_.size());
+                words_.push_back(word);
+                return slots_[slot];
+            }
+            if (words_[slots_[slot]] == word) return slots_[slot];
+        }
+    }
+    uint32_t Find(uint64_t word) const {
+        for (size_t slot = Slot(word);; slot = (slot + 1) & (slots_.size() - 1)) {
+            const uint32_t at = slots_[slot];
+            if (at == kNone || words_[at] == word) return at;
+        }
+    }
+    const std::vector<uint64_t>& words() const { return words_; }
+
+private:
+    size_t Slot(uint64_t word) const {
+        return static_cast<size_t>((word * kWordMultiplier) >> shift_);
+    }
+
+    int shift_ = 0;
+    std::vector<uint32_t> slots_;
+    std::vector<uint64_t> words_;
+};
 
 // Needles of 8 bytes (the mob ids of media databases). An occurrence at any position holds,
 // at the next position that is a multiple of 4, 4 of its bytes starting at its byte 0, 1, 2
 // or 3: so only every fourth position of a piece is looked at, against a filter of those
 // four grams of every needle; the rare position that passes has its four possible starts
-// checked against a filter of whole needles, then the sorted needles themselves.
+// checked against a filter of whole needles, then the needles themselves. Scan may run on
+// several threads at once.
 class WordSearch {
 public:
-    explicit WordSearch(std::vector<uint64_t> sortedWords)
-        : words_(std::move(sortedWords)),
-          found_(words_.size(), false),
-          grams_(words_.size() * 4, 64),
-          wholes_(words_.size(), 32) {
-        for (uint64_t word : words_) {
+    explicit WordSearch(WordIndex index)
+        : index_(std::move(index)),
+          found_(std::make_unique<std::atomic<bool>[]>(index_.words().size())),
+          grams_(index_.words().size() * 4),
+          wholes_(index_.words().size()) {
+        for (uint64_t word : index_.words()) {
             const char* bytes = reinterpret_cast<const char*>(&word);
-            for (size_t k = 0; k + kGramSize <= kWordSize && k < 4; ++k) {
-                grams_.Add(GramHash(LoadGram(bytes + k)));
-            }
-            wholes_.Add(WordHash(word));
+            for (size_t k = 0; k < 4; ++k) grams_.Add(LoadGram(bytes + k));
+            wholes_.Add(word);
         }
     }
 
     // Marks the needles that occur in data; missing counts those still unfound.
-    void Scan(std::string_view data, size_t& missing) {
-        if (data.size() < kWordSize || words_.empty()) return;
+    void Scan(std::string_view data, std::atomic<size_t>& missing) {
+        if (data.size() < kWordSize || index_.words().empty()) return;
         const char* p = data.data();
         const size_t size = data.size();
         size_t i = 0;
+#ifdef MT_BIN_SEARCH_AVX2
+        if (HasAvx2()) i = ScanAvx2(p, size, missing);
+#endif
         // Four positions at a time, one branch for all of them.
         for (; i + 4 * kGramSize <= size; i += 4 * kGramSize) {
-            const bool any = grams_.Has(GramHash(LoadGram(p + i))) |
-                             grams_.Has(GramHash(LoadGram(p + i + 4))) |
-                             grams_.Has(GramHash(LoadGram(p + i + 8))) |
-                             grams_.Has(GramHash(LoadGram(p + i + 12)));
+            const bool any = grams_.Has(LoadGram(p + i)) | grams_.Has(LoadGram(p + i + 4)) |
+                             grams_.Has(LoadGram(p + i + 8)) | grams_.Has(LoadGram(p + i + 12));
             if (any) {
-                for (size_t j = i; j < i + 4 * kGramSize; j += kGramSize)
-                    Candidates(p, size, j, missing);
+                for (size_t j = i; j < i + 4 * kGramSize; j += kGramSize) {
+                    if (grams_.Has(LoadGram(p + j))) Starts(p, size, j, missing);
+                }
             }
         }
-        for (; i + kGramSize <= size; i += kGramSize) Candidates(p, size, i, missing);
+        for (; i + kGramSize <= size; i += kGramSize) {
+            if (grams_.Has(LoadGram(p + i))) Starts(p, size, i, missing);
+        }
     }
 
-    bool Found(uint64_t word) const {
-        auto it = std::lower_bound(words_.begin(), words_.end(), word);
-        return it != words_.end() && *it == word &&
-               found_[static_cast<size_t>(it - words_.begin())];
-    }
+    // Whether the word of this number (WordIndex) occurs.
+    bool Found(uint32_t number) const { return found_[number].load(std::memory_order_relaxed); }
 
 private:
-    void Candidates(const char* p, size_t size, size_t at, size_t& missing) {
-        if (!grams_.Has(GramHash(LoadGram(p + at)))) return;
+#ifdef MT_BIN_SEARCH_AVX2
+    static bool HasAvx2() {
+        static const bool has = __builtin_cpu_supports("avx2");
+        return has && !portableOnly.load(std::memory_order_relaxed);
+    }
+
+    // The same looks as the plain loop, eight positions at once; gives where it stopped.
+    __attribute__((target("avx2"))) size_t ScanAvx2(const char* p, size_t size,
+                                                    std::atomic<size_t>& missing) {
+        const __m256i indexMultiplier = _mm256_set1_epi32(static_cast<int>(kIndexMultiplier));
+        const __m256i bitsMultiplier = _mm256_set1_epi32(static_cast<int>(kBitsMultiplier));
+        const __m256i one = _mm256_set1_epi32(1);
+        const __m256i low5 = _mm256_set1_epi32(31);
+        const __m128i shift = _mm_cvtsi32_si128(grams_.shift());
+        const int* words = reinterpret_cast<const int*>(grams_.words());
+        size_t i = 0;
+        for (; i + 32 <= size; i += 32) {
+            const __m256i grams = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+            const __m256i index =
+                _mm256_srl_epi32(_mm256_mullo_epi32(grams, indexMultiplier), shift);
+            const __m256i h = _mm256_mullo_epi32(grams, bitsMultiplier);
+            const __m256i bits = _mm256_or_si256(
+                _mm256_or_si256(
+                    _mm256_sllv_epi32(one, _mm256_srli_epi32(h, 27)),
+                    _mm256_sllv_epi32(one, _mm256_and_si256(_mm256_srli_epi32(h, 22), low5))),
+                _mm256_sllv_epi32(one, _mm256_and_si256(_mm256_srli_epi32(h, 17), low5)));
+            const __m256i word = _mm256_i32gather_epi32(words, index, 4);
+            const __m256i passed = _mm256_cmpeq_epi32(_mm256_and_si256(word, bits), bits);
+            unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(passed)));
+            while (mask != 0) {
+                const unsigned lane = static_cast<unsigned>(__builtin_ctz(mask));
+                mask &= mask - 1;
+                Starts(p, size, i + lane * kGramSize, missing);
+            }
+        }
+        return i;
+    }
+#endif
+
+    // The four places where a needle holding the gram at `at` can start.
+    void Starts(const char* p, size_t size, size_t at, std::atomic<size_t>& missing) {
         for (size_t k = 0; k < 4 && k <= at; ++k) {
             const size_t start = at - k;
             if (start + kWordSize > size) continue;
             const uint64_t word = LoadWord(p + start);
-            if (!wholes_.Has(WordHash(word))) continue;
-            auto it = std::lower_bound(words_.begin(), words_.end(), word);
-            if (it == words_.end() || *it != word) continue;
-            const size_t index = static_cast<size_t>(it - words_.begin());
-            if (!found_[index]) {
-                found_[index] = true;
-                --missing;
+            if (!wholes_.Has(word)) continue;
+            const uint32_t number = index_.Find(word);
+            if (number == WordIndex::kNone) continue;
+            if (!found_[number].load(std::memory_order_relaxed) &&
+                !found_[number].exchange(true, std::memory_order_relaxed)) {
+                missing.fetch_sub(1, std::memory_order_relaxed);
             }
         }
     }
 
-    std::vector<uint64_t> words_;
-    std::vector<bool> found_;
-    BitFilter grams_;
-    BitFilter wholes_;
+    WordIndex index_;
+    std::unique_ptr<std::atomic<bool>[]> found_;
+    GramFilter grams_;
+    WordFilter wholes_;
+};
+
+// What a search looks for: the needles of 8 bytes in one WordSearch, the others one by one.
+class NeedleSet {
+public:
+    explicit NeedleSet(std::span<const std::string_view> needles)
+        : wordOf_(needles.size(), WordIndex::kNone) {
+        size_t words = 0;
+        for (std::string_view needle : needles) words += needle.size() == kWordSize;
+        WordIndex index(words);
+        for (size_t i = 0; i < needles.size(); ++i) {
+            const std::string_view needle = needles[i];
+            if (needle.empty()) continue;
+            longest_ = std::max(longest_, needle.size());
+            if (needle.size() == kWordSize) {
+                wordOf_[i] = index.Add(LoadWord(needle.data()));
+            } else {
+                others_.push_back(needle);
+            }
+        }
+        std::sort(others_.begin(), others_.end());
+        others_.erase(std::unique(others_.begin(), others_.end()), others_.end());
+        otherFound_ = std::make_unique<std::atomic<bool>[]>(others_.size());
+        missing_ = index.words().size() + others_.size();
+        words_ = std::make_unique<WordSearch>(std::move(index));
+    }
+
+    // Marks what occurs in piece. May run on several threads at once.
+    void Scan(std::string_view piece) {
+        words_->Scan(piece, missing_);
+        for (size_t k = 0; k < others_.size(); ++k) {
+            if (!otherFound_[k].load(std::memory_order_relaxed) &&
+                piece.find(others_[k]) != std::string_view::npos &&
+                !otherFound_[k].exchange(true, std::memory_order_relaxed)) {
+                missing_.fetch_sub(1, std::memory_order_relaxed);
+            }
+        }
+    }
+
+    bool AllFound() const { return missing_.load(std::memory_order_relaxed) == 0; }
+    // The bytes a piece keeps of the one before, so that no occurrence across two is missed.
+    size_t Overlap() const { return longest_ > 0 ? longest_ - 1 : 0; }
+
+    // Whether needles[i], of those the set was made of, occurs.
+    bool Found(std::span<const std::string_view> needles, size_t i) const {
+        const std::string_view needle = needles[i];
+        if (needle.empty()) return false;
+        if (wordOf_[i] != WordIndex::kNone) return words_->Found(wordOf_[i]);
+        auto it = std::lower_bound(others_.begin(), others_.end(), needle);
+        return otherFound_[static_cast<size_t>(it - others_.begin())].load(
+            std::memory_order_relaxed);
+    }
+
+private:
+    std::vector<uint32_t> wordOf_;  // the number of each needle of 8 bytes (WordIndex)
+    size_t longest_ = 0;
+    std::vector<std::string_view> others_;
+    std::unique_ptr<std::atomic<bool>[]> otherFound_;
+    std::atomic<size_t> missing_{0};
+    std::unique_ptr<WordSearch> words_;
+};
+
+// The file read once from its start, piece after piece, by whichever thread asks next. Each
+// piece comes after the last bytes of the one before, which the reader keeps, so every byte
+// is read once. Not itself shared: one reader for all the threads, each asking under its lock.
+class PieceReader {
+public:
+    PieceReader(ReadableFile& file, size_t overlap) : file_(file), carry_(overlap, '\0') {}
+
+    // Fills buffer (room for kBinSearchWindow + overlap) with the next piece after the kept
+    // bytes; its size, or 0 at the end (or at the first read that gives nothing).
+    size_t Next(char* buffer) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (ended_) return 0;
+        std::memcpy(buffer, carry_.data(), kept_);
+        const size_t got = file_.ReadAt(position_, buffer + kept_, kBinSearchWindow);
+        if (got == 0) {
+            ended_ = true;
+            return 0;
+        }
+        position_ += got;
+        const size_t size = kept_ + got;
+        kept_ = std::min(carry_.size(), size);
+        std::memcpy(carry_.data(), buffer + size - kept_, kept_);
+        return size;
+    }
+
+private:
+    std::mutex mutex_;
+    ReadableFile& file_;
+    Bytes carry_;
+    size_t kept_ = 0;
+    uint64_t position_ = 0;
+    bool ended_ = false;
 };
 
 }  // namespace
@@ -138,60 +355,37 @@ std::vector<bool> FindEach(ReadableFile& file, const std::vector<Bytes>& needles
 
 std::vector<bool> FindEachInPlace(ReadableFile& file, std::span<const std::string_view> needles,
                                   const std::function<void()>& afterPiece) {
-    // The needles of 8 bytes, each once, sorted; the others looked for one by one.
-    std::vector<uint64_t> words;
-    std::vector<std::string_view> others;
-    size_t longest = 0;
-    for (std::string_view needle : needles) {
-        if (needle.empty()) continue;
-        longest = std::max(longest, needle.size());
-        if (needle.size() == kWordSize) {
-            words.push_back(LoadWord(needle.data()));
+    NeedleSet set(needles);
+    PieceReader reader(file, set.Overlap());
+    const size_t bufferSize = kBinSearchWindow + set.Overlap();
+    auto searchPieces = [&](const std::atomic<bool>* stop, bool eachPiece) {
+        Bytes buffer(bufferSize, '\0');
+        while (!set.AllFound() && !(stop && stop->load(std::memory_order_relaxed))) {
+            const size_t size = reader.Next(buffer.data());
+            if (size == 0) break;
+            set.Scan(std::string_view(buffer.data(), size));
+            if (eachPiece && afterPiece) afterPiece();
+        }
+    };
+    if (!set.AllFound()) {
+        const uint64_t pieces = file.Length() / kBinSearchWindow;
+        const unsigned cores = CoresForWork();
+        if (pieces < kPiecesForThreads || cores < 2) {
+            searchPieces(nullptr, true);
         } else {
-            others.push_back(needle);
+            // A large bin on every core: each thread reads the next piece in turn and searches
+            // it while another reads; the calling thread keeps the event loop turning.
+            RunOnThreads(
+                cores, [&](const std::atomic<bool>& stop) { searchPieces(&stop, false); },
+                afterPiece);
         }
-    }
-    std::sort(words.begin(), words.end());
-    words.erase(std::unique(words.begin(), words.end()), words.end());
-    std::sort(others.begin(), others.end());
-    others.erase(std::unique(others.begin(), others.end()), others.end());
-    std::vector<bool> otherFound(others.size(), false);
-    size_t missing = words.size() + others.size();
-    WordSearch search(std::move(words));
-
-    const size_t overlap = longest > 0 ? longest - 1 : 0;
-    Bytes buffer(kBinSearchWindow + overlap, '\0');
-    size_t kept = 0;
-    uint64_t position = 0;
-    while (missing > 0) {
-        const size_t got = file.ReadAt(position, buffer.data() + kept, kBinSearchWindow);
-        if (got == 0) break;
-        position += got;
-        const std::string_view piece(buffer.data(), kept + got);
-        search.Scan(piece, missing);
-        for (size_t k = 0; k < others.size(); ++k) {
-            if (!otherFound[k] && piece.find(others[k]) != std::string_view::npos) {
-                otherFound[k] = true;
-                --missing;
-            }
-        }
-        kept = std::min(overlap, piece.size());
-        std::memmove(buffer.data(), buffer.data() + piece.size() - kept, kept);
-        if (afterPiece) afterPiece();
     }
 
     std::vector<bool> result(needles.size(), false);
-    for (size_t i = 0; i < needles.size(); ++i) {
-        const std::string_view needle = needles[i];
-        if (needle.empty()) continue;
-        if (needle.size() == kWordSize) {
-            result[i] = search.Found(LoadWord(needle.data()));
-        } else {
-            auto it = std::lower_bound(others.begin(), others.end(), needle);
-            result[i] = otherFound[static_cast<size_t>(it - others.begin())];
-        }
-    }
+    for (size_t i = 0; i < needles.size(); ++i) result[i] = set.Found(needles, i);
     return result;
 }
+
+void UsePortableBinSearch(bool portable) { portableOnly = portable; }
 
 }  // namespace mt

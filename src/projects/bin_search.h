@@ -13,19 +13,27 @@
 
 namespace mt {
 
-// The size of the pieces a search reads.
-inline constexpr size_t kBinSearchWindow = size_t(1) << 20;
+// The size of the pieces a search reads: small enough that a piece and the filter it is
+// searched against stay in a core's cache together.
+inline constexpr size_t kBinSearchWindow = size_t(1) << 17;
 
 // For each needle, whether its bytes occur anywhere in file (an empty needle never does).
 // Reads file once from its start in pieces of kBinSearchWindow bytes, each searched together
 // with the last (longest needle - 1) bytes before it, so that no occurrence across two pieces
-// is missed. Stops early once every needle is found, and at the first read that gives
-// nothing (the end, or a file cut short). afterPiece, when given, runs after each piece.
+// is missed. Stops early once every needle is found (a large file, searched on every core,
+// may have one more piece read per core by then), and at the first read that gives nothing
+// (the end, or a file cut short). afterPiece, when given, runs on the calling thread: after
+// each piece, or, while the threads search a large file, about every 10 ms. The file is read
+// from one thread at a time, but not always from the calling one.
 std::vector<bool> FindEach(ReadableFile& file, const std::vector<Bytes>& needles,
                            const std::function<void()>& afterPiece = {});
 // The same for needles the caller holds elsewhere: nothing of them is copied but 8 bytes of
 // each mob id.
 std::vector<bool> FindEachInPlace(ReadableFile& file, std::span<const std::string_view> needles,
                                   const std::function<void()>& afterPiece = {});
+
+// For tests: true makes every search take the portable path, also where the processor offers
+// a faster one, so that both can be checked against each other.
+void UsePortableBinSearch(bool portable);
 
 }  // namespace mt

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <random>
+#include <thread>
+
 #include "fixtures/database_builders.h"
 #include "fixtures/media_files.h"
 #include "platform/binary_stream.h"
@@ -102,6 +106,78 @@ TEST(FindEachTest, StopsOnceEveryNeedleIsFound) {
 
     EXPECT_EQ(found, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(file.reads, 1);
+}
+
+// Many ids at every offset of a 32-byte block and around piece boundaries, on both the
+// processor's fast path and the portable one, against a plain search.
+TEST(FindEachTest, BothPathsFindWhatAPlainSearchFinds) {
+    const size_t w = kBinSearchWindow;
+    Bytes content = fixtures::Payload(3 * w + 777, 11);
+    std::vector<Bytes> needles;
+    for (size_t k = 0; k < 200; ++k) {
+        const Bytes id = fixtures::MobId(static_cast<int>(1000 + k));
+        needles.push_back(id);
+        if (k % 3 == 2) continue;  // some are nowhere
+        const size_t at = k < 100 ? 4096 + 41 * k : (k % 3 ? w : 2 * w) - 50 + k % 64;
+        content.replace(at, id.size(), id);
+    }
+    needles.push_back(content.substr(w - 2, 8));  // a piece of the content across a boundary
+    needles.push_back("Zq");                      // not 8 bytes long
+    for (bool portable : {false, true}) {
+        UsePortableBinSearch(portable);
+        CountingFile file(content);
+        const std::vector<bool> found = FindEach(file, needles);
+        for (size_t i = 0; i < needles.size(); ++i) {
+            EXPECT_EQ(found[i], content.find(needles[i]) != Bytes::npos)
+                << "needle " << i << (portable ? " on the portable path" : "");
+        }
+    }
+    UsePortableBinSearch(false);
+}
+
+// A file of many pieces is searched on several threads: still each byte read once, the
+// pieces one after the other, and the caller's hook on the caller's thread.
+TEST(FindEachTest, ALargeFileSearchedOnThreadsReadsEachByteOnceInOrder) {
+    class OrderedFile : public ReadableFile {
+    public:
+        explicit OrderedFile(Bytes data) : data_(std::move(data)) {}
+        uint64_t Length() const override { return data_.Length(); }
+        size_t ReadAt(uint64_t position, char* buffer, size_t count) override {
+            std::lock_guard<std::mutex> lock(mutex_);
+            inOrder = inOrder && position == next;
+            const size_t got = data_.ReadAt(position, buffer, count);
+            next = position + got;
+            bytes += got;
+            return got;
+        }
+        bool inOrder = true;
+        uint64_t next = 0;
+        uint64_t bytes = 0;
+
+    private:
+        std::mutex mutex_;
+        MemoryFile data_;
+    };
+    const size_t w = kBinSearchWindow;
+    Bytes content = fixtures::Payload(20 * w + 5, 13);
+    std::vector<Bytes> needles;
+    for (int k = 0; k < 40; ++k) {
+        needles.push_back(fixtures::MobId(500 + k));
+        if (k % 4 != 3) content.replace((k % 20) * w + w - 3 - k % 7, 8, needles.back());
+    }
+    OrderedFile file(content);
+    const std::thread::id caller = std::this_thread::get_id();
+    bool hookElsewhere = false;
+
+    const std::vector<bool> found =
+        FindEach(file, needles, [&] { hookElsewhere |= std::this_thread::get_id() != caller; });
+
+    for (size_t i = 0; i < needles.size(); ++i) {
+        EXPECT_EQ(found[i], content.find(needles[i]) != Bytes::npos) << "needle " << i;
+    }
+    EXPECT_TRUE(file.inOrder);
+    EXPECT_EQ(file.bytes, content.size());
+    EXPECT_FALSE(hookElsewhere);
 }
 
 TEST(FindEachTest, NothingToFindReadsNothing) {
