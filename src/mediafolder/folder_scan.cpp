@@ -40,15 +40,15 @@ bool Tarnwicker::ListedByDatabase(const Bytes& name,
                                   const std::function<bool(const Bytes&)>& isEntry) {
     if (listedExactly_.count(name)) return true;
     if (listedFolded_.empty()) {
-        for (const Bytes& recorded : listedNames_)
+        for (std::string_view recorded : listedExactly_)
             listedFolded_[LowerAscii(recorded)].push_back(recorded);
     }
     auto it = listedFolded_.find(LowerAscii(name));
     if (it == listedFolded_.end()) return false;
     // A record whose name differs in case names this very file only where the volume
     // ignores case: there, the record's own spelling is no entry of the listing.
-    for (const Bytes& recorded : it->second) {
-        if (recorded == name || !isEntry(recorded)) return true;
+    for (std::string_view recorded : it->second) {
+        if (recorded == name || !isEntry(Bytes(recorded))) return true;
     }
     return false;
 }
@@ -61,7 +61,7 @@ void Tarnwicker::ReadAFolder(const std::optional<FolderItem>& folder,
     // In the media folder, the files that the database lists are catalogued from their
     // records, not a second time here.
     const bool inMediaFolder =
-        !listedNames_.empty() && mediafolder && folder->ShellPath() == mediafolder->ShellPath();
+        !listedExactly_.empty() && mediafolder && folder->ShellPath() == mediafolder->ShellPath();
     // The names of the listing, gathered only when a record's spelling differs from a name.
     std::unordered_set<Bytes> entries;
     auto isEntry = [&](const Bytes& name) {

@@ -66,7 +66,6 @@ void Tarnwicker::CheckMediaFolder() {
 void Tarnwicker::ReadDatabase() {
     projectdict.Clear();
     MediaFiles.clear();
-    listedNames_.clear();
     listedExactly_.clear();
     listedFolded_.clear();
     if (!databasefile || !databasefile->Exists()) {
@@ -92,15 +91,14 @@ void Tarnwicker::ReadDatabase() {
     // One look at each named file, with the media folder listed once for the whole read.
     const std::vector<DirEntry> listing = mediafolder->fileSystem().List(mediafolder->ShellPath());
     GatherFactsOf(MediaFiles, *mediafolder, listing);
+    listedExactly_.reserve(MediaFiles.size());
     for (const MediaFilePtr& media : MediaFiles) {
         if (media->facts->exists) {
-            listedNames_.push_back(media->file->Name());
+            listedExactly_.insert(media->file->NameView());
         } else {
             error = "files missing";
         }
     }
-    listedExactly_.reserve(listedNames_.size());
-    for (const Bytes& name : listedNames_) listedExactly_.insert(name);
     Scanned(true);
     ReadFolders(true, &listing);
 }
@@ -113,7 +111,7 @@ void Tarnwicker::GatherFactsOf(const MediaFileList& members, const FolderItem& f
     for (size_t i = 0; i < members.size(); ++i) {
         members[i]->facts = FileFacts{};
         if (members[i]->file && members[i]->file->IsValid()) {
-            requests.push_back({members[i]->file->Name(), false});
+            requests.push_back({Bytes(members[i]->file->NameView()), false});
             asked.push_back(i);
         }
     }

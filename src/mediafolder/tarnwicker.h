@@ -84,11 +84,11 @@ private:
     // names (the record's name equals it, or equals it ignoring case and stands for it on a
     // volume that ignores case); isEntry tells whether a name is in the folder's listing.
     bool ListedByDatabase(const Bytes& name, const std::function<bool(const Bytes&)>& isEntry);
-    // The names of the records whose files exist; the same as a set; by their folded name,
-    // made only when a name of the folder is not among them as it is spelled.
-    std::vector<Bytes> listedNames_;
+    // The names of the records whose files exist (views into their members' paths); the
+    // same by their folded name, made only when a name of the folder is not among them as
+    // it is spelled.
     std::unordered_set<std::string_view> listedExactly_;
-    std::unordered_map<Bytes, std::vector<Bytes>> listedFolded_;
+    std::unordered_map<Bytes, std::vector<std::string_view>> listedFolded_;
 };
 
 using TarnwickerPtr = std::shared_ptr<Tarnwicker>;

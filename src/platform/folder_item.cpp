@@ -178,6 +178,13 @@ bool FolderItem::IsFolder() const { return Info().isFolder; }
 bool FolderItem::IsSymlink() const { return Info().isSymlink; }
 Bytes FolderItem::Name() const { return LastComponent(path_); }
 
+std::string_view FolderItem::NameView() const {
+    if (path_ == "/") return path_;
+    const size_t slash = path_.rfind('/');
+    return slash == std::string::npos ? std::string_view(path_)
+                                      : std::string_view(path_).substr(slash + 1);
+}
+
 std::optional<FolderItem> FolderItem::Parent() const {
     if (path_ == volumeRoot_ || path_ == "/" || path_.empty()) return std::nullopt;
     size_t slash = path_.rfind('/');

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/file_system.h"
 
@@ -34,6 +35,8 @@ public:
     bool IsFolder() const;
     bool IsSymlink() const;
     Bytes Name() const;
+    // The same name as a view into this reference's path, valid while the reference lives.
+    std::string_view NameView() const;
     // None for the volume's top folder.
     std::optional<FolderItem> Parent() const;
     // The entry of that name inside this folder, whether or not it exists. A "/" in the name

@@ -79,15 +79,33 @@ std::optional<Bytes> ReadWholeFile(FileSystem& fs, const std::string& path) {
 
 namespace {
 
-// Sorts a listing by name, moving each entry once.
+// Sorts a listing by name (byte order), moving each entry once. Names are compared by their
+// first 16 bytes packed into two numbers first: most names differ there, and the numbers sit
+// side by side in memory, where the entries do not.
 void SortByName(std::vector<DirEntry>& entries) {
-    std::vector<uint32_t> order(entries.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&entries](uint32_t a, uint32_t b) { return entries[a].name < entries[b].name; });
+    struct Key {
+        uint64_t high, low;
+        uint32_t index;
+    };
+    auto pack = [](const Bytes& name, size_t from) {
+        uint64_t packed = 0;
+        for (size_t i = from; i < from + 8; ++i) {
+            packed = (packed << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+        }
+        return packed;
+    };
+    std::vector<Key> keys(entries.size());
+    for (uint32_t i = 0; i < keys.size(); ++i) {
+        keys[i] = {pack(entries[i].name, 0), pack(entries[i].name, 8), i};
+    }
+    std::sort(keys.begin(), keys.end(), [&entries](const Key& a, const Key& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        return entries[a.index].name < entries[b.index].name;
+    });
     std::vector<DirEntry> sorted;
     sorted.reserve(entries.size());
-    for (uint32_t i : order) sorted.push_back(std::move(entries[i]));
+    for (const Key& key : keys) sorted.push_back(std::move(entries[key.index]));
     entries = std::move(sorted);
 }
 

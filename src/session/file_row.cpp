@@ -4,9 +4,16 @@
 
 #include "platform/date_text.h"
 #include "platform/hooks.h"
+#include "platform/parallel_run.h"
 #include "platform/text.h"
 
 namespace mt {
+
+namespace {
+// From this many rows on, a refill makes them on every core.
+constexpr size_t kRowsForThreads = 8192;
+constexpr size_t kRowsPerRun = 2048;
+}  // namespace
 
 const std::array<const char*, FileRow::kColumnCount> kFileColumnHeadings = {
     "Volume", "Project", "Name", "Date", "Size", "Idx", "On"};
@@ -86,20 +93,33 @@ FileRow FileRowOfBytes(MediaFile& media) { return FileRowMaker().RowOfBytes(medi
 FileRow FileRowOf(MediaFile& media) { return FileRowMaker().Row(media); }
 
 std::vector<FileRow> FileRowsOf(const std::vector<TarnwickerPtr>& folders) {
-    std::vector<FileRow> rows;
-    size_t total = 0;
-    for (const auto& folder : folders) total += folder ? folder->MediaFiles.size() : 0;
-    rows.reserve(total);
-    FileRowMaker maker;
+    std::vector<MediaFile*> members;
     for (const auto& folder : folders) {
         if (!folder) continue;
-        for (size_t i = 0; i < folder->MediaFiles.size(); ++i) {
-            const MediaFilePtr& media = folder->MediaFiles[i];
-            if (media) rows.push_back(maker.Row(*media));
+        for (const MediaFilePtr& media : folder->MediaFiles) {
+            if (media) members.push_back(media.get());
+        }
+    }
+    std::vector<FileRow> rows(members.size());
+    if (members.size() < kRowsForThreads) {
+        FileRowMaker maker;
+        for (size_t i = 0; i < members.size(); ++i) {
+            rows[i] = maker.Row(*members[i]);
             YieldToEventLoop();
         }
-        YieldToEventLoop();
+        return rows;
     }
+    // A large catalogue on every core, a run of rows at a time, each run with its own shared
+    // texts; the calling thread keeps the event loop turning.
+    const size_t runs = (members.size() + kRowsPerRun - 1) / kRowsPerRun;
+    RunInParallel(
+        runs, CoresForWork(),
+        [&](size_t run) {
+            FileRowMaker maker;
+            const size_t end = std::min(members.size(), (run + 1) * kRowsPerRun);
+            for (size_t i = run * kRowsPerRun; i < end; ++i) rows[i] = maker.Row(*members[i]);
+        },
+        YieldToEventLoop);
     return rows;
 }
 

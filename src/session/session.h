@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/background_release.h"
 #include "platform/file_system.h"
 #include "platform/folder_item.h"
 #include "platform/hooks.h"
@@ -211,6 +212,8 @@ private:
     LogBook log_;
     bool busy_ = false;
     bool closePending_ = false;
+    // The rows a scan replaced, and the catalogue only they still hold, are freed meanwhile.
+    BackgroundRelease retired_;
 };
 
 }  // namespace mt

@@ -120,6 +120,7 @@ void Session::DoScanVolumes(bool force) {
     });
     if (rowCount == 0) ShowMessageBox("No Volume selected");
 
+    retired_.Release(std::make_pair(std::move(projectRows_), std::move(siftedProjectRows_)));
     projectRows_.clear();
     Notify([](SessionObserver& o) { o.ListCleared(ListId::Projects); });
     siftedProjectRows_.clear();
