@@ -259,8 +259,12 @@ void Window1::InstallMenuBar(QMenuBar* shared) {
     if (!shared || menuWidget() == shared) return;
     // setMenuBar deletes the bar it replaces; a shared one is taken out first.
     if (menuBar_ && menuWidget() == menuBar_) menuBar_->setParent(nullptr);
+    const int contentHeight = content_->height();
     menuBar_ = shared;
     setMenuBar(shared);
+    // A bar inside the window adds its height to the window's, so that the content area keeps
+    // its own (the controls' places are counted from it); a native one (macOS) takes none.
+    if (!shared->isNativeMenuBar()) resize(width(), contentHeight + shared->sizeHint().height());
 }
 
 namespace {

@@ -57,8 +57,8 @@ public:
     Window1(const Window1&) = delete;
     Window1& operator=(const Window1&) = delete;
 
-    // Shows the shared menu bar in this window. It stays the caller's: the window hands it
-    // back (without a parent) when it goes.
+    // Shows the shared menu bar in this window, above the content area, whose size it keeps.
+    // The bar stays the caller's: the window hands it back (without a parent) when it goes.
     void InstallMenuBar(QMenuBar* shared);
 
     // The items of the installed menu bar, found by name; null without one.
