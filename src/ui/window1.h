@@ -94,6 +94,8 @@ private:
     void PlaceTabControls();
     // Filelist grows with the window; StatusLabel and Progress keep their distance to the bottom.
     void ApplyResizingRule(int contentHeight);
+    // The window's own size limits: the content's, with a menu bar of this height above it.
+    void ApplySizeLimits(int barHeight);
     void ApplyButtons(const Buttons& buttons);
     void InstallHooks();
     void ConnectControls();

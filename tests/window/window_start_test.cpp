@@ -76,6 +76,9 @@ private slots:
                  QRect(14, 367, 375, 17));
         window->resize(800, 100);
         QCOMPARE(content->size(), QSize(800, 259));
+        window->resize(1000, 40000);
+        QCOMPARE(window->width(), 800);
+        QCOMPARE(content->size(), QSize(800, 32000));
     }
 
     void controls_data() {
@@ -306,6 +309,11 @@ private slots:
         const int chrome = window->height() - window->content()->height();
         window->resize(1000, asked + chrome);
         QCOMPARE(window->content()->size(), QSize(800, height));
+        // The window itself, not only its content, keeps the width (what the window manager
+        // is told it may give).
+        QCOMPARE(window->width(), 800);
+        QCOMPARE(window->maximumWidth(), 800);
+        QCOMPARE(window->minimumWidth(), 800);
         QWidget* content = window->content();
         QCOMPARE(PlaceIn(content, window->findChild<QWidget*>("Filelist")),
                  QRect(11, 166, 769, height - 198));
