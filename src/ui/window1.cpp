@@ -90,6 +90,7 @@ Window1::Window1(WindowSetup setup, QWidget* parent)
     session_->SetProgressBar(progressAdapter_.get());
     session_->SetStatusLabel(labelAdapter_.get());
     content_->resize(kContentWidth, kContentHeight);
+    ApplySizeLimits(0);
     resize(sizeHint());
 }
 
@@ -259,8 +260,21 @@ void Window1::InstallMenuBar(QMenuBar* shared) {
     if (!shared || menuWidget() == shared) return;
     // setMenuBar deletes the bar it replaces; a shared one is taken out first.
     if (menuBar_ && menuWidget() == menuBar_) menuBar_->setParent(nullptr);
+    const int contentHeight = content_->height();
     menuBar_ = shared;
     setMenuBar(shared);
+    // A bar inside the window adds its height to the window's, so that the content area keeps
+    // its own (the controls' places are counted from it); a native one (macOS) takes none.
+    const int barHeight = shared->isNativeMenuBar() ? 0 : shared->sizeHint().height();
+    ApplySizeLimits(barHeight);
+    resize(width(), contentHeight + barHeight);
+}
+
+void Window1::ApplySizeLimits(int barHeight) {
+    // The main window's layout passes only the content's minimum on to the window manager:
+    // the window itself carries the limits, so that no one can make it wider than 800.
+    setMinimumSize(kContentWidth, kMinimumContentHeight + barHeight);
+    setMaximumSize(kContentWidth, kMaximumContentHeight + barHeight);
 }
 
 namespace {

@@ -57,8 +57,8 @@ public:
     Window1(const Window1&) = delete;
     Window1& operator=(const Window1&) = delete;
 
-    // Shows the shared menu bar in this window. It stays the caller's: the window hands it
-    // back (without a parent) when it goes.
+    // Shows the shared menu bar in this window, above the content area, whose size it keeps.
+    // The bar stays the caller's: the window hands it back (without a parent) when it goes.
     void InstallMenuBar(QMenuBar* shared);
 
     // The items of the installed menu bar, found by name; null without one.
@@ -94,6 +94,8 @@ private:
     void PlaceTabControls();
     // Filelist grows with the window; StatusLabel and Progress keep their distance to the bottom.
     void ApplyResizingRule(int contentHeight);
+    // The window's own size limits: the content's, with a menu bar of this height above it.
+    void ApplySizeLimits(int barHeight);
     void ApplyButtons(const Buttons& buttons);
     void InstallHooks();
     void ConnectControls();

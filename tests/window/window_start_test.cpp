@@ -2,8 +2,10 @@
 // state, the tabs, the names screen readers use, and the resizing rule.
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -11,6 +13,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 
 #include "fixtures/temp_folder.h"
 #include "ui/system_fonts.h"
@@ -33,13 +36,15 @@ private:
     ScriptedDialogs dialogs_;
     RecordingMessageBoxes boxes_;
 
-    std::unique_ptr<Window1> OpenWindow() {
+    // The window as start-up makes it when withMenuBar, else without a menu bar.
+    std::unique_ptr<Window1> OpenWindow(bool withMenuBar = false) {
         WindowSetup setup;
         setup.volumes = [] { return std::vector<FolderItem>{}; };
         setup.logFolders = {temp_.Path("logfiles")};
         setup.dialogs = &dialogs_;
         setup.messageBoxes = &boxes_;
         auto window = std::make_unique<Window1>(setup);
+        if (withMenuBar) window->InstallMenuBar(App::Instance()->MenuBar1());
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
         return window;
@@ -53,6 +58,27 @@ private slots:
         QCOMPARE(window->content()->size(), QSize(800, 391));
         QCOMPARE(window->content()->minimumSize(), QSize(800, 259));
         QCOMPARE(window->content()->maximumSize(), QSize(800, 32000));
+    }
+
+    // The menu bar lies above the content area and leaves it its size: the file list keeps its
+    // full height and the status line its place, at start and at the shortest.
+    void menuBarLeavesTheContentItsSize() {
+        auto window = OpenWindow(true);
+        QVERIFY(window);
+        QMenuBar* bar = window->menuBar();
+        QVERIFY(bar && bar->isVisible());
+        QWidget* content = window->content();
+        QCOMPARE(content->size(), QSize(800, 391));
+        QVERIFY(window->height() >= 391 + bar->height());
+        QCOMPARE(PlaceIn(content, window->findChild<QWidget*>("Filelist")),
+                 QRect(11, 166, 769, 193));
+        QCOMPARE(PlaceIn(content, window->findChild<QWidget*>("StatusLabel")),
+                 QRect(14, 367, 375, 17));
+        window->resize(800, 100);
+        QCOMPARE(content->size(), QSize(800, 259));
+        window->resize(1000, 40000);
+        QCOMPARE(window->width(), 800);
+        QCOMPARE(content->size(), QSize(800, 32000));
     }
 
     void controls_data() {
@@ -156,6 +182,33 @@ private slots:
         QVERIFY(!panel->isEnabled());
     }
 
+    void tabsFitThePanel_data() {
+        QTest::addColumn<qreal>("fontScale");
+        QTest::newRow("the system font") << 1.0;
+        QTest::newRow("a system font half again as large") << 1.5;
+    }
+
+    // All five tabs show side by side in the 769 pixels of the panel: the bar never needs its
+    // scroll buttons (which screen readers list all the same, hidden).
+    void tabsFitThePanel() {
+        QFETCH(qreal, fontScale);
+        const QFont before = QApplication::font();
+        QFont font = before;
+        font.setPointSizeF(before.pointSizeF() * fontScale);
+        QApplication::setFont(font);
+        auto window = OpenWindow();
+        QApplication::setFont(before);
+        QVERIFY(window);
+        auto* bar = window->findChild<QTabWidget*>("TabPanel1")->findChild<QTabBar*>();
+        QVERIFY(bar);
+        QVERIFY2(bar->tabRect(bar->count() - 1).right() < bar->width(),
+                 qPrintable(QString("tabs %1 wide in a bar of %2")
+                                .arg(bar->tabRect(bar->count() - 1).right() + 1)
+                                .arg(bar->width())));
+        for (auto* scroll : bar->findChildren<QToolButton*>())
+            QVERIFY2(scroll->isHidden(), qPrintable(scroll->accessibleName()));
+    }
+
     // The Log tab holds only the log field; the file list, status and progress lie outside.
     void pagesHoldTheirControls() {
         auto window = OpenWindow();
@@ -256,6 +309,11 @@ private slots:
         const int chrome = window->height() - window->content()->height();
         window->resize(1000, asked + chrome);
         QCOMPARE(window->content()->size(), QSize(800, height));
+        // The window itself, not only its content, keeps the width (what the window manager
+        // is told it may give).
+        QCOMPARE(window->width(), 800);
+        QCOMPARE(window->maximumWidth(), 800);
+        QCOMPARE(window->minimumWidth(), 800);
         QWidget* content = window->content();
         QCOMPARE(PlaceIn(content, window->findChild<QWidget*>("Filelist")),
                  QRect(11, 166, 769, height - 198));
