@@ -266,6 +266,28 @@ TEST_F(CliTest, TabsAndLineEndsInNamesAreEscaped) {
     EXPECT_EQ(CliField("a\tb\nc\rd"), "a\\tb\\nc\\rd");
 }
 
+// Log lines are printed as the operations made them, one block per folder in the order
+// given: names as the bytes they are (not decoded for display), a tab inside one escaped.
+TEST_F(CliTest, LogLinesCarryNamesAsBytesBlockByBlock) {
+    TestVolume odd =
+        BuildVolume(temp.path(), "Caf\x8e", {{"a.omf", "\x83tude"}, {"b.omf", "P\tQ"}});
+    const std::string target = temp.Path("D\x8elivery");
+
+    CliRun etude = Cli({"copy-project", "\x83tude", target, odd.top});
+    CliRun tab = Cli({"copy-project", "P\tQ", target, odd.top});
+    CliRun sift = Cli({"sift-volume", volume.top, odd.top});
+
+    EXPECT_EQ(etude.status, 0) << etude.err;
+    EXPECT_EQ(Log(etude),
+              (std::vector<std::string>{" Copy Project \x83tude to " + target, " end "}));
+    EXPECT_EQ(Log(tab), (std::vector<std::string>{" Copy Project P\\tQ to " + target, " end "}));
+    EXPECT_EQ(ListFolder(target), (std::vector<std::string>{"a.omf", "b.omf"}));
+    EXPECT_EQ(sift.status, 0) << sift.err;
+    EXPECT_EQ(Log(sift), (std::vector<std::string>{" Sift Volume Media", " end ",
+                                                   " Sift Volume Caf\x8e", " end "}));
+    EXPECT_TRUE(PathExists(odd.MediaPath("P\tQ_sifted/b.omf")));
+}
+
 struct UsageCase {
     const char* label;
     std::vector<std::string> args;  // "{volume}" stands for the volume
