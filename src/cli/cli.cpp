@@ -173,6 +173,24 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (volumes.empty() && folders.empty()) return usage("no volume or folder given");
 
     FileSystem& fs = RealFileSystem();
+    // A mistyped path would otherwise be listed as a volume without media, or read as a bin
+    // that uses nothing, and the run would seem to have gone well.
+    auto refuse = [&err](const std::string& problem) {
+        err << "mactarnwick-cli: " << problem << "\n";
+        return 2;
+    };
+    for (const auto* paths : {&volumes, &folders}) {
+        for (const std::string& path : *paths) {
+            if (!fs.Stat(ResolvePicked(fs, path)).isFolder) {
+                return refuse("no folder \"" + path + "\"");
+            }
+        }
+    }
+    const bool usesBin = command->name == "bin" || command->name == "copy-bin";
+    if (usesBin && !fs.Stat(ResolvePicked(fs, operands[0])).exists) {
+        return refuse("no bin file \"" + operands[0] + "\"");
+    }
+
     // The volumes named on the command line stand for the mounted volumes; no log is saved.
     Session session(fs,
                     [&fs, &volumes] {
