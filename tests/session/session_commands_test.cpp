@@ -297,6 +297,28 @@ TEST_F(SessionCommandTest, AddBinMatchesTheBinAgainstTheSelectedVolumes) {
     EXPECT_EQ(bar.visibility, std::vector<bool>{false});
 }
 
+// A bin is read without following links, so what the user picks or drops is resolved first:
+// a link to a bin is then read as that bin.
+TEST_F(SessionCommandTest, ABinThatIsALinkTheUserChoseIsFollowed) {
+    TestVolume one = Volume("One", {{"A.mxf", "Alpha"}, {"B.mxf", "Alpha"}});
+    OpenAndScan();
+    const std::string real = MakeFolder(temp.Path("Bins")) + "/Scene 12.avb";
+    WriteBin(real, {one.mobIds[1]});
+    stdfs::create_symlink(real, temp.Path("Bin link"));
+    FakeChooser chooser;
+    chooser.answer = temp.Path("Bin link");
+
+    EXPECT_EQ(session->AddBin(chooser()), Outcome::Done);
+    EXPECT_EQ(session->AddBinFile(temp.Path("Bin link")), Outcome::Done);
+
+    ASSERT_EQ(session->binRows().size(), 2u);
+    for (const BinRow& row : session->binRows()) {
+        EXPECT_EQ(row.text, "Scene 12.avb - 1 Files " +
+                                Worker::MegaString(stdfs::file_size(one.MediaPath("B.mxf"))));
+        EXPECT_EQ(row.bin->file->ShellPath(), stdfs::canonical(real).string());
+    }
+}
+
 TEST_F(SessionCommandTest, AddingABinRescansTheOtherSelectedBinsOnly) {
     TestVolume one = Volume("One", {{"A.mxf", "Alpha"}, {"B.mxf", "Alpha"}});
     session = nullptr;
