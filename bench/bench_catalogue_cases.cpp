@@ -187,8 +187,8 @@ void CatalogueCases(const Settings& settings) {
     const double twice = ProjectBuildingCase(2 * files, 2 * projects, runs);
     // Linear in files plus projects: twice the size takes about twice as long. Both sizes are
     // well beyond the caches, so the ratio shows the work, not where the data fits.
-    PrintRatio("building projects: twice the files and projects against once (linear)", twice,
-               once, 2.5);
+    PrintRatio("building projects: twice the files and projects against once (linear)", twice, once,
+               2.5);
     BinCase(files, small ? (5u << 20) : (50u << 20), runs);
 }
 

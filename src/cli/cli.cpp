@@ -1,6 +1,5 @@
 #include "cli/cli.h"
 
-#include <deque>
 #include <ostream>
 
 #include "cli/terminal_progress.h"
@@ -68,48 +67,27 @@ private:
     int shown_ = 0;
 };
 
-// Prints each log block as the session appends it. The block comes from the worker the
-// command runs next; its lines are printed as that worker made them, names as bytes.
+// Prints each log block as the session appends it, its lines as the worker made them (names
+// as bytes, not decoded for display).
 class LogPrinter : public SessionObserver {
 public:
     LogPrinter(std::ostream& out, TerminalProgress& progress) : out_(out), progress_(progress) {}
-    // The workers whose blocks the next command appends, in the order it runs them.
-    void Expect(std::vector<const Worker*> workers) {
-        expected_.assign(workers.begin(), workers.end());
-    }
-    void LogAppended(const std::string& text) override {
+    void LogBlockOf(const Worker& worker) override {
         progress_.Clear();
-        if (!expected_.empty()) {
-            PrintLines(out_, "log", expected_.front()->loglines);
-            expected_.pop_front();
-        } else {
-            std::vector<std::string> lines;
-            for (size_t start = 0; start < text.size();) {
-                size_t end = text.find('\n', start);
-                if (end == std::string::npos) end = text.size();
-                lines.push_back(text.substr(start, end - start));
-                start = end + 1;
-            }
-            PrintLines(out_, "log", lines);
-        }
+        PrintLines(out_, "log", worker.loglines);
         out_.flush();
     }
 
 private:
     std::ostream& out_;
     TerminalProgress& progress_;
-    std::deque<const Worker*> expected_;
 };
 
-// Selects the project of that name in the list (none when there is no such project) and
-// returns it.
-ProjectPtr SelectProject(Session& session, ListId list, const std::string& name) {
+// Selects the project of that name in the list, or none when there is no such project (the
+// command then says "No Project selected").
+void SelectProject(Session& session, ListId list, const std::string& name) {
     std::optional<size_t> row = session.FindProjectRow(list, name);
     session.SetSelection(list, row ? std::vector<size_t>{*row} : std::vector<size_t>{});
-    if (!row) return nullptr;
-    const auto& rows =
-        list == ListId::Projects ? session.projectRows() : session.siftedProjectRows();
-    return rows[*row].project;
 }
 
 Chooser Answer(const std::string& path) {
@@ -195,6 +173,24 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (volumes.empty() && folders.empty()) return usage("no volume or folder given");
 
     FileSystem& fs = RealFileSystem();
+    // A mistyped path would otherwise be listed as a volume without media, or read as a bin
+    // that uses nothing, and the run would seem to have gone well.
+    auto refuse = [&err](const std::string& problem) {
+        err << "mactarnwick-cli: " << problem << "\n";
+        return 2;
+    };
+    for (const auto* paths : {&volumes, &folders}) {
+        for (const std::string& path : *paths) {
+            if (!fs.Stat(ResolvePicked(fs, path)).isFolder) {
+                return refuse("no folder \"" + path + "\"");
+            }
+        }
+    }
+    const bool usesBin = command->name == "bin" || command->name == "copy-bin";
+    if (usesBin && !fs.Stat(ResolvePicked(fs, operands[0])).exists) {
+        return refuse("no bin file \"" + operands[0] + "\"");
+    }
+
     // The volumes named on the command line stand for the mounted volumes; no log is saved.
     Session session(fs,
                     [&fs, &volumes] {
@@ -225,21 +221,16 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         PrintScan(out, session);
     } else if (name == "sift-volume") {
         // Every folder is selected, as listed.
-        std::vector<const Worker*> sifted;
-        for (const auto& row : session.volumeRows()) sifted.push_back(row.folder.get());
-        log.Expect(sifted);
         session.SiftVolumes();
     } else if (name == "sift-project" || name == "copy-project") {
-        ProjectPtr project = SelectProject(session, ListId::Projects, operands[0]);
-        if (project) log.Expect({project.get()});
+        SelectProject(session, ListId::Projects, operands[0]);
         if (name == "sift-project") {
             session.SiftProject();
         } else {
             session.CopyProject(Answer(operands[1]));
         }
     } else if (name == "unsift-project") {
-        ProjectPtr project = SelectProject(session, ListId::SiftedProjects, operands[0]);
-        if (project) log.Expect({project.get()});
+        SelectProject(session, ListId::SiftedProjects, operands[0]);
         session.UnsiftProject();
     } else {
         // Bins are matched against every given folder, all of them selected.
@@ -252,7 +243,6 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             PrintLines(out, "bin", {bin->DumpStatus()});
             for (const auto& media : bin->MediaFiles) PrintLines(out, "file", {media->filename});
         } else {
-            log.Expect({bin.get()});
             session.CopyBin(Answer(operands[1]));
         }
     }

@@ -11,8 +11,10 @@
 namespace mt {
 
 // Runs one command. Returns 0 when nothing failed, 1 when a message box reported a
-// problem, 2 on bad usage (with the usage text on err). When errIsTerminal, the progress of
-// the scan and of the command is drawn on err, on one line that is cleared at the end.
+// problem, 2 on bad usage (with the usage text on err) or when a volume or folder named on
+// the command line is no folder, or a bin is not there (saying which on err). When errIsTerminal,
+// the progress of the scan and of the command is drawn on err, on one line that is cleared at the
+// end.
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            bool errIsTerminal = false);
 

@@ -103,11 +103,14 @@ LogBook::SaveResult Session::SaveLog() {
     return result;
 }
 
-void Session::AddLog(const std::string& block) {
+void Session::AddLog(const Worker& worker) {
     const size_t before = log_.Text().size();
-    log_.Append(block);
+    log_.Append(worker.logstring);
     const std::string shown = log_.Text().substr(before);
-    Notify([&shown](SessionObserver& o) { o.LogAppended(shown); });
+    Notify([&shown, &worker](SessionObserver& o) {
+        o.LogAppended(shown);
+        o.LogBlockOf(worker);
+    });
 }
 
 Selections Session::CurrentSelections() const {

@@ -176,7 +176,8 @@ private:
     Selections CurrentSelections() const;
     void ApplyButtonRule();
     void DisableCommandButtons();
-    void AddLog(const std::string& block);
+    // Appends the worker's block (logstring) and tells the observer whose it was.
+    void AddLog(const Worker& worker);
     void SetButtons(const Buttons& buttons);
     void SetStatus(const std::string& text);
     void ShowProgress(int value);

@@ -31,7 +31,7 @@ void Session::RunWorker(Worker& worker, const std::string& status,
     SetStatus(status);
     Attach(worker);
     operation();
-    AddLog(worker.logstring);
+    AddLog(worker);
 }
 
 Outcome Session::SiftVolumes() {

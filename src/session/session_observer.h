@@ -9,6 +9,8 @@
 
 namespace mt {
 
+class Worker;
+
 enum class ListId { Volumes, Projects, SiftedProjects, Bins };
 
 class SessionObserver {
@@ -28,6 +30,9 @@ public:
     virtual void ButtonsChanged() {}
     // Display text (UTF-8) appended to the log.
     virtual void LogAppended(const std::string& /*text*/) {}
+    // Told right after LogAppended: the worker whose block that was, for a front end that
+    // wants its lines as the worker made them (loglines: names as bytes, not decoded).
+    virtual void LogBlockOf(const Worker& /*worker*/) {}
     // A close asked for while a command ran is due now that it has ended.
     virtual void CloseDue() {}
 };

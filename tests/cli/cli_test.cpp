@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include <sys/wait.h>
@@ -265,6 +266,85 @@ TEST_F(CliTest, TabsAndLineEndsInNamesAreEscaped) {
     EXPECT_EQ(Cells(files[0])[1], "P\\nQ");
     EXPECT_EQ(CliField("a\tb\nc\rd"), "a\\tb\\nc\\rd");
 }
+
+// Log lines are printed as the operations made them, one block per folder in the order
+// given: names as the bytes they are (not decoded for display), a tab inside one escaped.
+TEST_F(CliTest, LogLinesCarryNamesAsBytesBlockByBlock) {
+    TestVolume odd =
+        BuildVolume(temp.path(), "Caf\x8e", {{"a.omf", "\x83tude"}, {"b.omf", "P\tQ"}});
+    const std::string target = temp.Path("D\x8elivery");
+
+    CliRun etude = Cli({"copy-project", "\x83tude", target, odd.top});
+    CliRun tab = Cli({"copy-project", "P\tQ", target, odd.top});
+    CliRun sift = Cli({"sift-volume", volume.top, odd.top});
+
+    EXPECT_EQ(etude.status, 0) << etude.err;
+    EXPECT_EQ(Log(etude),
+              (std::vector<std::string>{" Copy Project \x83tude to " + target, " end "}));
+    EXPECT_EQ(Log(tab), (std::vector<std::string>{" Copy Project P\\tQ to " + target, " end "}));
+    EXPECT_EQ(ListFolder(target), (std::vector<std::string>{"a.omf", "b.omf"}));
+    EXPECT_EQ(sift.status, 0) << sift.err;
+    EXPECT_EQ(Log(sift), (std::vector<std::string>{" Sift Volume Media", " end ",
+                                                   " Sift Volume Caf\x8e", " end "}));
+    EXPECT_TRUE(PathExists(odd.MediaPath("P\tQ_sifted/b.omf")));
+}
+
+// A volume, folder or bin that is not there is said on standard error, with status 2 and
+// nothing done: a mistyped path must not pass for a volume without media.
+struct MissingPathCase {
+    const char* label;
+    // "{volume}" the volume, "{missing}" a path that names nothing, "{file}" a plain file,
+    // "{target}" a copy target.
+    std::vector<std::string> args;
+    const char* problem;
+};
+
+class CliMissingPathTest : public ::testing::TestWithParam<MissingPathCase> {};
+
+TEST_P(CliMissingPathTest, IsSaidWithStatusTwoAndNothingIsDone) {
+    TempFolder temp;
+    const TestVolume volume = BuildVolume(temp.path(), "Media", {{"A.omf", "Spot30"}});
+    WriteFileBytes(temp.Path("notes.txt"), "not a folder");
+    const std::map<std::string, std::string> places = {{"{volume}", volume.top},
+                                                       {"{missing}", temp.Path("Meda")},
+                                                       {"{file}", temp.Path("notes.txt")},
+                                                       {"{target}", temp.Path("Copy")}};
+    auto expand = [&places](std::string text) {
+        for (const auto& [name, path] : places) {
+            for (size_t at; (at = text.find(name)) != std::string::npos;)
+                text.replace(at, name.size(), path);
+        }
+        return text;
+    };
+    std::vector<std::string> args;
+    for (const auto& arg : GetParam().args) args.push_back(expand(arg));
+    const auto before = SnapshotTree(temp.path());
+
+    CliRun run = Cli(args);
+
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.lines.empty()) << ::testing::PrintToString(run.lines);
+    EXPECT_EQ(run.err, "mactarnwick-cli: " + expand(GetParam().problem) + "\n");
+    EXPECT_EQ(SnapshotTree(temp.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, CliMissingPathTest,
+    ::testing::Values(
+        MissingPathCase{"VolumeNotThere", {"scan", "{missing}"}, "no folder \"{missing}\""},
+        MissingPathCase{"VolumeIsAFile", {"sift-volume", "{file}"}, "no folder \"{file}\""},
+        MissingPathCase{"SecondVolumeNotThere",
+                        {"sift-volume", "{volume}", "{missing}"},
+                        "no folder \"{missing}\""},
+        MissingPathCase{"AddedFolderNotThere",
+                        {"copy-project", "Spot30", "{target}", "--folder", "{missing}", "{volume}"},
+                        "no folder \"{missing}\""},
+        MissingPathCase{
+            "BinNotThere", {"bin", "{missing}", "{volume}"}, "no bin file \"{missing}\""},
+        MissingPathCase{"CopiedBinNotThere",
+                        {"copy-bin", "{missing}", "{target}", "{volume}"},
+                        "no bin file \"{missing}\""}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 struct UsageCase {
     const char* label;

@@ -211,6 +211,38 @@ TEST_F(SessionCommandTest, ACopyTargetThatIsALinkTheUserChoseIsFollowed) {
     EXPECT_TRUE(hooks.messages.empty());
 }
 
+// The front end that prints the log as bytes (mactarnwick-cli) hears, with each block,
+// the worker that made it: the block itself is decoded for display.
+TEST_F(SessionCommandTest, EachLogBlockComesWithTheWorkerThatMadeIt) {
+    Volume("One", {{"A.mxf", "Alpha"}, {"B.mxf", "\x83tude"}});  // Mac Roman "Étude"
+    Volume("Two", {{"C.mxf", "Gamma"}}, 10);
+    OpenAndScan();
+    session->SetSelection(ListId::Projects,
+                          {Row(ListId::Projects, "\x83tude"), Row(ListId::Projects, "Alpha")});
+    const ProjectPtr alpha = session->projectRows()[Row(ListId::Projects, "Alpha")].project;
+    const ProjectPtr etude = session->projectRows()[Row(ListId::Projects, "\x83tude")].project;
+    FakeChooser chooser;
+    chooser.answer = temp.Path("Copies");
+
+    session->CopyProject(chooser());
+
+    EXPECT_EQ(observer.blocksOf, (std::vector<const Worker*>{alpha.get(), etude.get()}));
+    ASSERT_EQ(observer.logged.size(), 2u);
+    EXPECT_EQ(WithoutStamp(etude->loglines.at(0)),
+              " Copy Project \x83tude to " + stdfs::absolute(temp.Path("Copies")).string());
+    EXPECT_EQ(Headers({observer.logged[1]}),
+              std::vector<std::string>{" Copy Project \xc3\x89tude to " +
+                                       stdfs::absolute(temp.Path("Copies")).string()});
+
+    Forget();
+    session->SiftVolumes();
+
+    EXPECT_EQ(observer.blocksOf,
+              (std::vector<const Worker*>{session->volumeRows()[0].folder.get(),
+                                          session->volumeRows()[1].folder.get()}));
+    EXPECT_EQ(observer.logged.size(), 2u);
+}
+
 TEST_F(SessionCommandTest, CancellingACopyDialogHasNoEffectAtAll) {
     Volume("One", {{"A.mxf", "Alpha"}});
     OpenAndScan();
@@ -263,6 +295,28 @@ TEST_F(SessionCommandTest, AddBinMatchesTheBinAgainstTheSelectedVolumes) {
     EXPECT_TRUE(session->buttons().CopyBinBtn);
     EXPECT_EQ(label.texts, std::vector<std::string>{"Ready"});
     EXPECT_EQ(bar.visibility, std::vector<bool>{false});
+}
+
+// A bin is read without following links, so what the user picks or drops is resolved first:
+// a link to a bin is then read as that bin.
+TEST_F(SessionCommandTest, ABinThatIsALinkTheUserChoseIsFollowed) {
+    TestVolume one = Volume("One", {{"A.mxf", "Alpha"}, {"B.mxf", "Alpha"}});
+    OpenAndScan();
+    const std::string real = MakeFolder(temp.Path("Bins")) + "/Scene 12.avb";
+    WriteBin(real, {one.mobIds[1]});
+    stdfs::create_symlink(real, temp.Path("Bin link"));
+    FakeChooser chooser;
+    chooser.answer = temp.Path("Bin link");
+
+    EXPECT_EQ(session->AddBin(chooser()), Outcome::Done);
+    EXPECT_EQ(session->AddBinFile(temp.Path("Bin link")), Outcome::Done);
+
+    ASSERT_EQ(session->binRows().size(), 2u);
+    for (const BinRow& row : session->binRows()) {
+        EXPECT_EQ(row.text, "Scene 12.avb - 1 Files " +
+                                Worker::MegaString(stdfs::file_size(one.MediaPath("B.mxf"))));
+        EXPECT_EQ(row.bin->file->ShellPath(), stdfs::canonical(real).string());
+    }
 }
 
 TEST_F(SessionCommandTest, AddingABinRescansTheOtherSelectedBinsOnly) {

@@ -33,6 +33,7 @@ public:
         events.push_back("log");
         logged.push_back(text);
     }
+    void LogBlockOf(const Worker& worker) override { blocksOf.push_back(&worker); }
     void CloseDue() override { events.push_back("close"); }
 
     static std::string Name(ListId list) {
@@ -47,6 +48,8 @@ public:
 
     std::vector<std::string> events;
     std::vector<std::string> logged;
+    // The worker of each block, in the order LogAppended heard the blocks.
+    std::vector<const Worker*> blocksOf;
 };
 
 // A chooser that answers with path (nullopt: the user cancels) and remembers its prompts.
@@ -91,6 +94,7 @@ protected:
     void Forget() {
         observer.events.clear();
         observer.logged.clear();
+        observer.blocksOf.clear();
         bar.values.clear();
         bar.visibility.clear();
         label.texts.clear();
