@@ -7,6 +7,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/attribute_free_files.h"
 #include "platform/facts_gathering.h"
 #include "platform/file_system.h"
 #include "platform/folder_item.h"
@@ -293,19 +294,43 @@ std::optional<AppleDouble> SidecarAt(int dirfd, const Bytes& name) {
     return parsed;
 }
 
-// Where one gather runs: the folder opened once, what its listing tells.
+// Where one gather runs: the folder opened once, what its listing tells, and its files found
+// without extended attributes last time (null where the file system's change times are not
+// to be relied on).
 struct GatherPlace {
     int dirfd;
     std::string folder;
     bool hfs;
     std::vector<Bytes> sidecars;
+    std::shared_ptr<const AttributeFreeTable> attributeFree;
+    bool rememberAttributeFree = false;
 };
+
+// The local file systems whose change times move with every change to a file's attributes.
+bool ChangeTimesCoverAttributes(long type) {
+    switch (type) {
+        case 0xEF53:      // ext2, ext3, ext4
+        case 0x58465342:  // XFS
+        case 0x9123683E:  // Btrfs
+        case 0x01021994:  // tmpfs
+        case 0xF2F52010:  // F2FS
+            return true;
+        default: return false;
+    }
+}
+
+FileStamp StampOf(const struct statx& sx) {
+    if (!(sx.stx_mask & STATX_CTIME) || !(sx.stx_mask & STATX_INO) || !S_ISREG(sx.stx_mode)) {
+        return {};
+    }
+    return {sx.stx_ino, sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec};
+}
 
 // The facts of one entry, relative to the folder's descriptor: the file opened once when its
 // data is to be read (statx and the attribute listing then ask the open file), else one statx
 // and one attribute listing by name. The same answers as GatherFactsOneByOne.
 void GatherOne(const GatherPlace& place, const FactsRequest& request, const DataReader& reader,
-               GatheredFacts& out) {
+               GatheredFacts& out, FileStamp& attributeFree) {
     if (!IsPlainEntryName(request.name)) return;
     const char* name = request.name.c_str();
     int fd = -1;
@@ -336,7 +361,10 @@ void GatherOne(const GatherPlace& place, const FactsRequest& request, const Data
 
     const std::string path = fd >= 0 ? std::string() : JoinPath(place.folder, request.name);
     MacMetadataAccess access;
-    access.attributes = AttributeNames(fd, path);
+    const FileStamp stamp = place.rememberAttributeFree ? StampOf(sx) : FileStamp{};
+    const bool knownFree = fd < 0 && place.attributeFree && place.attributeFree->Has(stamp);
+    if (!knownFree) access.attributes = AttributeNames(fd, path);
+    if (access.attributes.empty()) attributeFree = stamp;
     if (!access.attributes.empty()) {
         access.attributeValue = [&](const std::string& attribute) {
             return AttributeValue(fd, path, attribute);
@@ -642,11 +670,22 @@ public:
         const int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dirfd < 0) return FileSystem::GatherFacts(folder, listing, requests, reader);
         struct statfs fsInfo;
-        GatherPlace place{dirfd, folder,
-                          ::fstatfs(dirfd, &fsInfo) == 0 && fsInfo.f_type == kHfsPlusMagic,
-                          ListedSidecars(listing)};
+        const bool typeKnown = ::fstatfs(dirfd, &fsInfo) == 0;
+        GatherPlace place{
+            dirfd,   folder, typeKnown && fsInfo.f_type == kHfsPlusMagic, ListedSidecars(listing),
+            nullptr, false};
+        struct stat folderInfo;
+        AttributeFreeFiles::Folder key;
+        if (typeKnown && ChangeTimesCoverAttributes(static_cast<long>(fsInfo.f_type)) &&
+            ::fstat(dirfd, &folderInfo) == 0) {
+            key = {static_cast<uint64_t>(folderInfo.st_dev),
+                   static_cast<uint64_t>(folderInfo.st_ino)};
+            place.attributeFree = attributeFree_.Of(key);
+            place.rememberAttributeFree = true;
+        }
         std::vector<GatheredFacts> result(requests.size());
-        auto job = [&](size_t i) { GatherOne(place, requests[i], reader, result[i]); };
+        std::vector<FileStamp> free(requests.size());
+        auto job = [&](size_t i) { GatherOne(place, requests[i], reader, result[i], free[i]); };
         try {
             const unsigned cores = CoresForWork();
             const size_t wanted = (requests.size() + kEntriesPerThread - 1) / kEntriesPerThread;
@@ -664,8 +703,12 @@ public:
             throw;
         }
         ::close(dirfd);
+        if (place.rememberAttributeFree) attributeFree_.Remember(key, free);
         return result;
     }
+
+private:
+    AttributeFreeFiles attributeFree_;
 #endif
 };
 

@@ -5,8 +5,10 @@
 #include "platform/facts_gathering.h"
 
 #include "platform/apple_double.h"
+#include "platform/attribute_free_files.h"
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <atomic>
 #include <filesystem>
@@ -145,6 +147,65 @@ TEST(GatherFactsTest, InParallelTheSameAsCallByCallAndAsAReferenceAsks) {
     EXPECT_GT(withType, 20);
     EXPECT_GT(withFork, 20);
     EXPECT_GT(read, 40);
+}
+
+// A rescan asks again only the files whose change time moved; every change to attributes
+// moves it, so what came, changed or went since the last gather is seen, and a file put in
+// the place of another (a new inode) too.
+TEST(GatherFactsTest, ARescanSeesEveryChangeOfAttributesSinceTheLast) {
+    TempFolder temp;
+    const std::string folder = MakeFolder(temp.Path("OMFI MediaFiles"));
+    if (!SupportsUserAttributes(folder)) GTEST_SKIP() << "no extended attributes here";
+    std::vector<FactsRequest> requests;
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = "take" + std::to_string(i) + ".omf";
+        WriteMediaFile(folder + "/" + name, "P", 100);
+        if (i == 5) SetResourceForkAttribute(folder + "/" + name, Bytes(50, 'f'));
+        requests.push_back({name, false});
+    }
+    auto forkOf = [&](const std::string& name) {
+        const auto gathered =
+            RealFileSystem().GatherFacts(folder, RealFileSystem().List(folder), requests, {});
+        for (size_t i = 0; i < requests.size(); ++i) {
+            if (requests[i].name == name) return gathered[i].facts.resourceForkLength;
+        }
+        return uint64_t(999);
+    };
+    EXPECT_EQ(forkOf("take1.omf"), 0u);
+    EXPECT_EQ(forkOf("take5.omf"), 50u);
+
+    SetResourceForkAttribute(folder + "/take1.omf", Bytes(70, 'g'));  // came
+    SetResourceForkAttribute(folder + "/take5.omf", Bytes(20, 'h'));  // changed
+    EXPECT_EQ(forkOf("take1.omf"), 70u);
+    EXPECT_EQ(forkOf("take5.omf"), 20u);
+
+    ::removexattr((folder + "/take1.omf").c_str(), "user.com.apple.ResourceFork");  // went
+    EXPECT_EQ(forkOf("take1.omf"), 0u);
+
+    // Another file under the same name, given its attribute before it took the name.
+    WriteMediaFile(folder + "/new.omf", "P", 100);
+    SetResourceForkAttribute(folder + "/new.omf", Bytes(33, 'n'));
+    std::filesystem::rename(folder + "/new.omf", folder + "/take2.omf");
+    EXPECT_EQ(forkOf("take2.omf"), 33u);
+    EXPECT_EQ(forkOf("take3.omf"), 0u);
+}
+
+TEST(AttributeFreeFilesTest, RemembersStampsAndKeepsThoseAGatherDidNotLookAt) {
+    AttributeFreeFiles memory;
+    const AttributeFreeFiles::Folder folder{1, 2};
+    EXPECT_EQ(memory.Of(folder), nullptr);
+    memory.Remember(folder, {{10, 100, 5}, {11, 100, 6}, {0, 1, 1}});
+    ASSERT_NE(memory.Of(folder), nullptr);
+    EXPECT_TRUE(memory.Of(folder)->Has({10, 100, 5}));
+    EXPECT_FALSE(memory.Of(folder)->Has({10, 100, 7})) << "another change time";
+    EXPECT_FALSE(memory.Of(folder)->Has({12, 100, 5})) << "another inode";
+    EXPECT_FALSE(memory.Of(folder)->Has({0, 1, 1})) << "inode 0 names no file";
+    // A gather of one file keeps what it did not look at, and takes the new stamp.
+    memory.Remember(folder, {{11, 200, 0}});
+    EXPECT_TRUE(memory.Of(folder)->Has({10, 100, 5}));
+    EXPECT_TRUE(memory.Of(folder)->Has({11, 200, 0}));
+    EXPECT_FALSE(memory.Of(folder)->Has({11, 100, 6}));
+    EXPECT_EQ(memory.Of({1, 3}), nullptr) << "another folder";
 }
 
 TEST(GatherFactsTest, AFolderThatCannotBeOpenedHasNoFacts) {
