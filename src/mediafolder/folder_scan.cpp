@@ -38,10 +38,11 @@ void Tarnwicker::ReadFolders(bool includeMediaFolder, const std::vector<DirEntry
 
 bool Tarnwicker::ListedByDatabase(const Bytes& name,
                                   const std::function<bool(const Bytes&)>& isEntry) {
-    if (listedExactly_.count(name)) return true;
+    if (listedExactly_.Contains(name)) return true;
     if (listedFolded_.empty()) {
-        for (std::string_view recorded : listedExactly_)
+        listedExactly_.ForEach([this](std::string_view recorded) {
             listedFolded_[LowerAscii(recorded)].push_back(recorded);
+        });
     }
     auto it = listedFolded_.find(LowerAscii(name));
     if (it == listedFolded_.end()) return false;
@@ -61,7 +62,7 @@ void Tarnwicker::ReadAFolder(const std::optional<FolderItem>& folder,
     // In the media folder, the files that the database lists are catalogued from their
     // records, not a second time here.
     const bool inMediaFolder =
-        !listedExactly_.empty() && mediafolder && folder->ShellPath() == mediafolder->ShellPath();
+        !listedExactly_.Empty() && mediafolder && folder->ShellPath() == mediafolder->ShellPath();
     // The names of the listing, gathered only when a record's spelling differs from a name.
     std::unordered_set<Bytes> entries;
     auto isEntry = [&](const Bytes& name) {

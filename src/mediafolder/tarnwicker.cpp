@@ -66,7 +66,7 @@ void Tarnwicker::CheckMediaFolder() {
 void Tarnwicker::ReadDatabase() {
     projectdict.Clear();
     MediaFiles.clear();
-    listedExactly_.clear();
+    listedExactly_.Clear();
     listedFolded_.clear();
     if (!databasefile || !databasefile->Exists()) {
         ReadFolders(true);
@@ -91,10 +91,10 @@ void Tarnwicker::ReadDatabase() {
     // One look at each named file, with the media folder listed once for the whole read.
     const std::vector<DirEntry> listing = mediafolder->fileSystem().List(mediafolder->ShellPath());
     GatherFactsOf(MediaFiles, *mediafolder, listing);
-    listedExactly_.reserve(MediaFiles.size());
+    listedExactly_.Reserve(MediaFiles.size());
     for (const MediaFilePtr& media : MediaFiles) {
         if (media->facts->exists) {
-            listedExactly_.insert(media->file->NameView());
+            listedExactly_.Insert(media->file->NameView());
         } else {
             error = "files missing";
         }

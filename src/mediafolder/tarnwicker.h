@@ -16,6 +16,7 @@
 #include "catalogue/media_file.h"
 #include "catalogue/media_names.h"
 #include "mediafolder/dict_extension.h"
+#include "platform/name_set.h"
 
 namespace mt {
 
@@ -87,7 +88,7 @@ private:
     // The names of the records whose files exist (views into their members' paths); the
     // same by their folded name, made only when a name of the folder is not among them as
     // it is spelled.
-    std::unordered_set<std::string_view> listedExactly_;
+    NameSet listedExactly_;
     std::unordered_map<Bytes, std::vector<std::string_view>> listedFolded_;
 };
 

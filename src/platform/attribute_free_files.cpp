@@ -25,6 +25,7 @@ AttributeFreeTable::AttributeFreeTable(const std::vector<FileStamp>& stamps,
             if (stamp.inode != 0) Put(stamp, false);
         }
     }
+    inOrder_ = earlier ? earlier->inOrder_ : stamps;
 }
 
 void AttributeFreeTable::Put(const FileStamp& stamp, bool replace) {
@@ -50,6 +51,13 @@ bool AttributeFreeTable::Has(const FileStamp& stamp) const {
         if (slots_[slot].inode == stamp.inode) return slots_[slot] == stamp;
         if (slots_[slot].inode == 0) return false;
     }
+}
+
+bool AttributeFreeTable::Has(size_t position, const FileStamp& stamp) const {
+    if (position < inOrder_.size() && stamp.inode != 0 && inOrder_[position].inode == stamp.inode) {
+        return inOrder_[position] == stamp;
+    }
+    return Has(stamp);
 }
 
 std::shared_ptr<const AttributeFreeTable> AttributeFreeFiles::Of(const Folder& folder) const {

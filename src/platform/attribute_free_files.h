@@ -26,10 +26,13 @@ struct FileStamp {
 class AttributeFreeTable {
 public:
     // The stamps (those with inode 0 left out), and those of earlier whose inodes are not
-    // among them.
+    // among them. stamps stand in the order of the gather's requests.
     explicit AttributeFreeTable(const std::vector<FileStamp>& stamps,
                                 const AttributeFreeTable* earlier = nullptr);
     bool Has(const FileStamp& stamp) const;
+    // The same, for the request at position of a gather: a rescan mostly asks about the same
+    // files in the same order, and a look in that order costs no jump through memory.
+    bool Has(size_t position, const FileStamp& stamp) const;
     size_t Count() const { return count_; }
 
 private:
@@ -37,7 +40,8 @@ private:
     void Put(const FileStamp& stamp, bool replace);
     size_t Slot(uint64_t inode) const;
 
-    std::vector<FileStamp> slots_;  // open addressing; inode 0 is an empty slot
+    std::vector<FileStamp> slots_;    // open addressing; inode 0 is an empty slot
+    std::vector<FileStamp> inOrder_;  // the stamps of the largest gather, in its order
     size_t count_ = 0;
 };
 

@@ -330,7 +330,7 @@ FileStamp StampOf(const struct statx& sx) {
 // data is to be read (statx and the attribute listing then ask the open file), else one statx
 // and one attribute listing by name. The same answers as GatherFactsOneByOne.
 void GatherOne(const GatherPlace& place, const FactsRequest& request, const DataReader& reader,
-               GatheredFacts& out, FileStamp& attributeFree) {
+               size_t position, GatheredFacts& out, FileStamp& attributeFree) {
     if (!IsPlainEntryName(request.name)) return;
     const char* name = request.name.c_str();
     int fd = -1;
@@ -362,7 +362,8 @@ void GatherOne(const GatherPlace& place, const FactsRequest& request, const Data
     const std::string path = fd >= 0 ? std::string() : JoinPath(place.folder, request.name);
     MacMetadataAccess access;
     const FileStamp stamp = place.rememberAttributeFree ? StampOf(sx) : FileStamp{};
-    const bool knownFree = fd < 0 && place.attributeFree && place.attributeFree->Has(stamp);
+    const bool knownFree =
+        fd < 0 && place.attributeFree && place.attributeFree->Has(position, stamp);
     if (!knownFree) access.attributes = AttributeNames(fd, path);
     if (access.attributes.empty()) attributeFree = stamp;
     if (!access.attributes.empty()) {
@@ -685,7 +686,7 @@ public:
         }
         std::vector<GatheredFacts> result(requests.size());
         std::vector<FileStamp> free(requests.size());
-        auto job = [&](size_t i) { GatherOne(place, requests[i], reader, result[i], free[i]); };
+        auto job = [&](size_t i) { GatherOne(place, requests[i], reader, i, result[i], free[i]); };
         try {
             const unsigned cores = CoresForWork();
             const size_t wanted = (requests.size() + kEntriesPerThread - 1) / kEntriesPerThread;
