@@ -85,7 +85,12 @@ size_t GroupingPass(const std::vector<mt::TarnwickerPtr>& folders) {
     return groups.size();
 }
 
-double ProjectBuildingCase(int files, int projects, int runs) {
+struct Timing {
+    double ours = 0;
+    double floor = 0;
+};
+
+Timing ProjectBuildingCase(int files, int projects, int runs) {
     const auto folders = Catalogues(files, projects, 4);
     const Built built = BuildAsTheScanDoes(folders);
     const std::string name = "building projects: " + std::to_string(projects) + " projects over " +
@@ -113,7 +118,7 @@ double ProjectBuildingCase(int files, int projects, int runs) {
     const double floor = Seconds([&] { GroupingPass(folders); }, runs);
     const double ours = Seconds([&] { BuildAsTheScanDoes(folders); }, runs);
     PrintRatio(name, ours, floor, 2.0);
-    return ours;
+    return {ours, floor};
 }
 
 void BinCase(int files, size_t binSize, int runs) {
@@ -173,7 +178,9 @@ void BinCase(int files, size_t binSize, int runs) {
     const double extra = static_cast<double>(HeapPeak() - before) / (1 << 20);
     // A fixed window, and a bounded cost per id (8 bytes each, with their tables).
     const double bound = static_cast<double>(mt::kBinSearchWindow + 128 * all.size()) / (1 << 20);
-    PrintBound("bin matching: peak extra memory (MB)", extra, bound, "MB (1 MB + 128 B per id)");
+    PrintBound(
+        "bin matching: peak extra memory (MB)", extra, bound,
+        "MB (a piece of " + std::to_string(mt::kBinSearchWindow >> 10) + " KB + 128 B per id)");
 }
 
 }  // namespace
@@ -183,12 +190,15 @@ void CatalogueCases(const Settings& settings) {
     const int runs = small ? 1 : 3;
     const int files = small ? 10000 : 100000;
     const int projects = small ? 200 : 2000;
-    const double once = ProjectBuildingCase(files, projects, runs);
-    const double twice = ProjectBuildingCase(2 * files, 2 * projects, runs);
-    // Linear in files plus projects: twice the size takes about twice as long. Both sizes are
-    // well beyond the caches, so the ratio shows the work, not where the data fits.
-    PrintRatio("building projects: twice the files and projects against once (linear)", twice, once,
-               2.5);
+    const Timing once = ProjectBuildingCase(files, projects, runs);
+    const Timing twice = ProjectBuildingCase(2 * files, 2 * projects, runs);
+    // Linear in files plus projects: from once to twice the size, building grows as much as
+    // the one grouping pass does on the same data. (Either grows by more than two where twice
+    // the catalogue no longer fits the caches as well as once did.)
+    PrintRatio(
+        "building projects: growth from once to twice the files and projects, against "
+        "the grouping pass's (linear)",
+        twice.ours / once.ours, twice.floor / once.floor, 1.25);
     BinCase(files, small ? (5u << 20) : (50u << 20), runs);
 }
 

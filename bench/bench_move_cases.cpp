@@ -130,6 +130,8 @@ void CopyCase(int files, size_t fileSize) {
 
     const std::string floorTarget = temp.path() + "/floor";
     std::filesystem::create_directory(floorTarget);
+    // Each copy starts with nothing left to write back, so that none pays for what came before.
+    ::sync();
     std::vector<char> buffer(1 << 20);
     const double floor = Seconds([&] {
         for (const auto& path : paths) {
@@ -147,6 +149,7 @@ void CopyCase(int files, size_t fileSize) {
         }
     });
     std::filesystem::remove_all(floorTarget);
+    ::sync();
 
     auto folder = std::make_shared<mt::Tarnwicker>(
         mt::FolderItem::Volume(volume.top, mt::RealFileSystem()), false);
@@ -172,6 +175,7 @@ void CopyCase(int files, size_t fileSize) {
 
     const std::string cpTarget = temp.path() + "/cp";
     std::filesystem::create_directory(cpTarget);
+    ::sync();
     bool copied = false;
     const double cp = Seconds([&] { copied = PlainCp(paths, cpTarget); });
     Check(copied, "cp copied the files");

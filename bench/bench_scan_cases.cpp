@@ -256,6 +256,26 @@ void ScanCases(const Settings& settings) {
         {listedVolume.top}, [&] { return MinimalDatabaseLoop(listedVolume.media); }, listed, 1.5,
         runs);
 
+    {
+        // A rescan lists the attributes only of files changed since the last scan found them
+        // without any; when every file has changed, as on the first scan of a volume, it lists
+        // them all.
+        auto session = OpenSession({listedVolume.top});
+        session->ScanVolumes(true);
+        const double rescan = Seconds([&] { session->ScanVolumes(true); }, runs);
+        const double afterChanges =
+            Seconds([&] { session->ScanVolumes(true); },
+                    [&] {
+                        for (const auto& file : listedVolume.files) {
+                            ::chmod((listedVolume.media + "/" + file.name).c_str(), 0644);
+                            ::chmod((listedVolume.media + "/" + file.name).c_str(), 0640);
+                        }
+                    },
+                    runs);
+        PrintInfo("  beside it: the same scan when every file has changed since the last",
+                  afterChanges, rescan, "report");
+    }
+
     if (!settings.cliPath.empty()) {
         const double megabytes = PeakMemoryOfCliScan(settings.cliPath, listedVolume.top);
         PrintBound("peak memory, " + std::to_string(listed) + " files catalogued and listed (MB)",

@@ -19,9 +19,12 @@ void Check(bool ok, const std::string& what) {
     if (!ok) throw WrongAnswer(what);
 }
 
-double Seconds(const std::function<void()>& work, int runs) {
+double Seconds(const std::function<void()>& work, int runs) { return Seconds(work, {}, runs); }
+
+double Seconds(const std::function<void()>& work, const std::function<void()>& before, int runs) {
     double best = 0;
     for (int i = 0; i < runs; ++i) {
+        if (before) before();
         const auto start = std::chrono::steady_clock::now();
         work();
         const double took =

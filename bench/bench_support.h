@@ -27,6 +27,8 @@ void Check(bool ok, const std::string& what);
 
 // Seconds that work takes, the best of runs (machines here are shared and noisy).
 double Seconds(const std::function<void()>& work, int runs = 1);
+// The same with before run, untimed, before each run.
+double Seconds(const std::function<void()>& work, const std::function<void()>& before, int runs);
 
 // One line of the table: case, our seconds, the floor's, their ratio, the target and "ok" or
 // "over". A case with a ratio target is ok when ours / floor is at most target; one with an
