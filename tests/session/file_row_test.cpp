@@ -55,6 +55,46 @@ TEST(FileRowTest, TheOnColumnAndItalicsFollowSizeAndOnline) {
     }
 }
 
+// A large catalogue's rows are made on several threads, a run at a time: the same rows, in
+// the same order, as made one by one, across folders and runs.
+TEST(FileRowTest, ALargeCatalogueGivesTheRowsOfItsFilesInOrder) {
+    FileSystem& fs = RealFileSystem();
+    std::vector<TarnwickerPtr> folders;
+    for (int f = 0; f < 3; ++f) {
+        auto folder = std::make_shared<Tarnwicker>(std::nullopt, true);
+        const std::string media = "/Volumes/Disk" + std::to_string(f) + "/OMFI MediaFiles";
+        for (int i = 0; i < 4000; ++i) {
+            auto file = std::make_shared<MediaFile>();
+            file->filename = "clip" + std::to_string(i) + (i % 7 ? ".omf" : "\xe9.wav");
+            file->project = "P" + std::to_string(i % 13);
+            file->file =
+                FolderItem(media + "/" + file->filename, "/Volumes/Disk" + std::to_string(f), fs);
+            FileFacts facts;
+            facts.exists = i % 11 != 0;
+            facts.dataLength = static_cast<uint64_t>(i) * 977;
+            facts.created = TimePoint(std::chrono::seconds(1700000000 + i * 37));
+            file->facts = facts;
+            file->online = i % 2;
+            file->informationsource = i % 3 ? "D" : "F";
+            folder->MediaFiles.push_back(file);
+        }
+        folders.push_back(folder);
+    }
+    const std::vector<FileRow> rows = FileRowsOf(folders);
+    ASSERT_EQ(rows.size(), 12000u);
+    size_t k = 0;
+    for (const auto& folder : folders) {
+        for (const auto& media : folder->MediaFiles) {
+            const FileRow one = FileRowOf(*media);
+            EXPECT_EQ(rows[k].cells, one.cells) << "row " << k;
+            EXPECT_EQ(rows[k].date, one.date);
+            EXPECT_EQ(rows[k].size, one.size);
+            EXPECT_EQ(rows[k].italic, one.italic);
+            ++k;
+        }
+    }
+}
+
 TEST(FileRowTest, NamesAreDecodedForDisplayAndKeptAsBytesForOutput) {
     TempFolder temp;
     const std::string volume = MakeVolume(temp.path(), "Media");
