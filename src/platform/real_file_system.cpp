@@ -328,7 +328,9 @@ FileStamp StampOf(const struct statx& sx) {
 
 // The facts of one entry, relative to the folder's descriptor: the file opened once when its
 // data is to be read (statx and the attribute listing then ask the open file), else one statx
-// and one attribute listing by name. The same answers as GatherFactsOneByOne.
+// and one attribute listing by name; no listing for a file that the last gather found
+// without attributes and whose change time has not moved since. The same answers as
+// GatherFactsOneByOne. attributeFree gets the file's stamp when it has no attributes.
 void GatherOne(const GatherPlace& place, const FactsRequest& request, const DataReader& reader,
                size_t position, GatheredFacts& out, FileStamp& attributeFree) {
     if (!IsPlainEntryName(request.name)) return;
@@ -685,8 +687,10 @@ public:
             place.rememberAttributeFree = true;
         }
         std::vector<GatheredFacts> result(requests.size());
-        std::vector<FileStamp> free(requests.size());
-        auto job = [&](size_t i) { GatherOne(place, requests[i], reader, i, result[i], free[i]); };
+        std::vector<FileStamp> stamps(requests.size());
+        auto job = [&](size_t i) {
+            GatherOne(place, requests[i], reader, i, result[i], stamps[i]);
+        };
         try {
             const unsigned cores = CoresForWork();
             const size_t wanted = (requests.size() + kEntriesPerThread - 1) / kEntriesPerThread;
@@ -704,7 +708,7 @@ public:
             throw;
         }
         ::close(dirfd);
-        if (place.rememberAttributeFree) attributeFree_.Remember(key, free);
+        if (place.rememberAttributeFree) attributeFree_.Remember(key, stamps);
         return result;
     }
 
