@@ -166,9 +166,14 @@ namespace {
 
 // Times the session's forced scan of the volumes (after one untimed, for a warm cache)
 // against floor, after checking its rows.
-void ScanCase(const std::string& name, const std::vector<std::string>& tops,
-              const std::function<size_t()>& floor, size_t expectedFiles, double target, int runs,
-              double bound = 0) {
+struct Scanned {
+    std::unique_ptr<mt::Session> session;  // scanned, its scans timed
+    double seconds = 0;                    // the best of its timed scans
+};
+
+Scanned ScanCase(const std::string& name, const std::vector<std::string>& tops,
+                 const std::function<size_t()>& floor, size_t expectedFiles, double target,
+                 int runs, double bound = 0) {
     auto session = OpenSession(tops);
     session->ScanVolumes(true);
     Check(session->fileRows().size() == expectedFiles,
@@ -182,6 +187,7 @@ void ScanCase(const std::string& name, const std::vector<std::string>& tops,
     } else {
         PrintRatio(name, ours, floorSeconds, target);
     }
+    return {std::move(session), ours};
 }
 
 // The peak resident memory of mactarnwick-cli scanning the volume, in MB. A child inherits
@@ -251,30 +257,26 @@ void ScanCases(const Settings& settings) {
     const int listed = small ? 5000 : 100000;
     const GeneratedVolume listedVolume =
         MakeVolume(temp.path() + "/Listed", {listed, 400, 64, true, 0, "take"});
-    ScanCase(
+    Scanned listedScan = ScanCase(
         "scan as shown, " + std::to_string(listed) + " database records and their files",
         {listedVolume.top}, [&] { return MinimalDatabaseLoop(listedVolume.media); }, listed, 1.5,
         runs);
-
-    {
-        // A rescan lists the attributes only of files changed since the last scan found them
-        // without any; when every file has changed, as on the first scan of a volume, it lists
-        // them all.
-        auto session = OpenSession({listedVolume.top});
-        session->ScanVolumes(true);
-        const double rescan = Seconds([&] { session->ScanVolumes(true); }, runs);
-        const double afterChanges =
-            Seconds([&] { session->ScanVolumes(true); },
-                    [&] {
-                        for (const auto& file : listedVolume.files) {
-                            ::chmod((listedVolume.media + "/" + file.name).c_str(), 0644);
-                            ::chmod((listedVolume.media + "/" + file.name).c_str(), 0640);
-                        }
-                    },
-                    runs);
-        PrintInfo("  beside it: the same scan when every file has changed since the last",
-                  afterChanges, rescan, "report");
-    }
+    // A rescan lists the attributes only of files changed since the last scan found them
+    // without any; when every file has changed, as on the first scan of a volume, it lists
+    // them all.
+    const double afterChanges = Seconds([&] { listedScan.session->ScanVolumes(true); },
+                                        [&] {
+                                            for (const auto& file : listedVolume.files) {
+                                                const std::string path =
+                                                    listedVolume.media + "/" + file.name;
+                                                ::chmod(path.c_str(), 0644);
+                                                ::chmod(path.c_str(), 0640);
+                                            }
+                                        },
+                                        runs);
+    PrintInfo("  beside it: the same scan when every file has changed since the last", afterChanges,
+              listedScan.seconds, "report");
+    listedScan.session.reset();
 
     if (!settings.cliPath.empty()) {
         const double megabytes = PeakMemoryOfCliScan(settings.cliPath, listedVolume.top);

@@ -72,7 +72,7 @@ private:
 class LogPrinter : public SessionObserver {
 public:
     LogPrinter(std::ostream& out, TerminalProgress& progress) : out_(out), progress_(progress) {}
-    void LogBlockOf(const Worker& worker) override {
+    void LogAppended(const std::string&, const Worker& worker) override {
         progress_.Clear();
         PrintLines(out_, "log", worker.loglines);
         out_.flush();

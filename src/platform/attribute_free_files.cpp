@@ -5,7 +5,7 @@
 namespace mt {
 
 namespace {
-// At most this many files are remembered over all folders (about 50 bytes each).
+// At most this many files are remembered over all folders (about 75 bytes each).
 constexpr size_t kMostHeld = size_t(4) << 20;
 constexpr uint64_t kInodeMultiplier = 0x9E3779B97F4A7C15ull;
 }  // namespace

@@ -134,10 +134,12 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-std::string LastComponent(const std::string& path) {
-    if (path == "/") return "/";
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+std::string LastComponent(const std::string& path) { return std::string(LastComponentView(path)); }
+
+std::string_view LastComponentView(std::string_view path) {
+    if (path == "/") return path;
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 FolderItem::FolderItem(std::string path, std::string volumeRoot, FileSystem& fs)
@@ -178,12 +180,7 @@ bool FolderItem::IsFolder() const { return Info().isFolder; }
 bool FolderItem::IsSymlink() const { return Info().isSymlink; }
 Bytes FolderItem::Name() const { return LastComponent(path_); }
 
-std::string_view FolderItem::NameView() const {
-    if (path_ == "/") return path_;
-    const size_t slash = path_.rfind('/');
-    return slash == std::string::npos ? std::string_view(path_)
-                                      : std::string_view(path_).substr(slash + 1);
-}
+std::string_view FolderItem::NameView() const { return LastComponentView(path_); }
 
 std::optional<FolderItem> FolderItem::Parent() const {
     if (path_ == volumeRoot_ || path_ == "/" || path_.empty()) return std::nullopt;

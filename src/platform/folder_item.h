@@ -112,5 +112,7 @@ private:
 std::string JoinPath(const std::string& folder, const std::string& name);
 // The last component of a path ("/" for the root).
 std::string LastComponent(const std::string& path);
+// The same as a view into path.
+std::string_view LastComponentView(std::string_view path);
 
 }  // namespace mt

@@ -298,9 +298,9 @@ std::optional<AppleDouble> SidecarAt(int dirfd, const Bytes& name) {
 // without extended attributes last time (null where the file system's change times are not
 // to be relied on).
 struct GatherPlace {
-    int dirfd;
+    int dirfd = -1;
     std::string folder;
-    bool hfs;
+    bool hfs = false;
     std::vector<Bytes> sidecars;
     std::shared_ptr<const AttributeFreeTable> attributeFree;
     bool rememberAttributeFree = false;
@@ -361,11 +361,13 @@ void GatherOne(const GatherPlace& place, const FactsRequest& request, const Data
     facts.created = info.created;
     facts.metadataInSidecar = HasListedSidecar(place.sidecars, request.name);
 
-    const std::string path = fd >= 0 ? std::string() : JoinPath(place.folder, request.name);
     MacMetadataAccess access;
     const FileStamp stamp = place.rememberAttributeFree ? StampOf(sx) : FileStamp{};
     const bool knownFree =
         fd < 0 && place.attributeFree && place.attributeFree->Has(position, stamp);
+    // The path is asked by name only where attributes are to be read without the open file.
+    const std::string path =
+        fd >= 0 || knownFree ? std::string() : JoinPath(place.folder, request.name);
     if (!knownFree) access.attributes = AttributeNames(fd, path);
     if (access.attributes.empty()) attributeFree = stamp;
     if (!access.attributes.empty()) {
@@ -674,9 +676,11 @@ public:
         if (dirfd < 0) return FileSystem::GatherFacts(folder, listing, requests, reader);
         struct statfs fsInfo;
         const bool typeKnown = ::fstatfs(dirfd, &fsInfo) == 0;
-        GatherPlace place{
-            dirfd,   folder, typeKnown && fsInfo.f_type == kHfsPlusMagic, ListedSidecars(listing),
-            nullptr, false};
+        GatherPlace place;
+        place.dirfd = dirfd;
+        place.folder = folder;
+        place.hfs = typeKnown && fsInfo.f_type == kHfsPlusMagic;
+        place.sidecars = ListedSidecars(listing);
         struct stat folderInfo;
         AttributeFreeFiles::Folder key;
         if (typeKnown && ChangeTimesCoverAttributes(static_cast<long>(fsInfo.f_type)) &&

@@ -311,9 +311,9 @@ private:
     std::unique_ptr<WordSearch> words_;
 };
 
-// The file read once from its start, piece after piece, by whichever thread asks next. Each
-// piece comes after the last bytes of the one before, which the reader keeps, so every byte
-// is read once. Not itself shared: one reader for all the threads, each asking under its lock.
+// The file read once from its start, piece after piece, by whichever thread asks next, one
+// thread at a time. Each piece comes after the last bytes of the one before, which the reader
+// keeps, so every byte is read once.
 class PieceReader {
 public:
     PieceReader(ReadableFile& file, size_t overlap) : file_(file), carry_(overlap, '\0') {}

@@ -107,10 +107,7 @@ void Session::AddLog(const Worker& worker) {
     const size_t before = log_.Text().size();
     log_.Append(worker.logstring);
     const std::string shown = log_.Text().substr(before);
-    Notify([&shown, &worker](SessionObserver& o) {
-        o.LogAppended(shown);
-        o.LogBlockOf(worker);
-    });
+    Notify([&shown, &worker](SessionObserver& o) { o.LogAppended(shown, worker); });
 }
 
 Selections Session::CurrentSelections() const {

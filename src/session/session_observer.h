@@ -28,11 +28,10 @@ public:
     virtual void FileRowsChanged() {}
     // Some enabled state of Buttons changed.
     virtual void ButtonsChanged() {}
-    // Display text (UTF-8) appended to the log.
-    virtual void LogAppended(const std::string& /*text*/) {}
-    // Told right after LogAppended: the worker whose block that was, for a front end that
-    // wants its lines as the worker made them (loglines: names as bytes, not decoded).
-    virtual void LogBlockOf(const Worker& /*worker*/) {}
+    // A block appended to the log: its display text (UTF-8), and the worker that made it,
+    // for a front end that wants the lines as the worker made them (loglines: names as bytes,
+    // not decoded).
+    virtual void LogAppended(const std::string& /*text*/, const Worker& /*worker*/) {}
     // A close asked for while a command ran is due now that it has ended.
     virtual void CloseDue() {}
 };

@@ -124,7 +124,7 @@ private:
     void FileRowsCleared() override;
     void FileRowsChanged() override;
     void ButtonsChanged() override;
-    void LogAppended(const std::string& text) override;
+    void LogAppended(const std::string& text, const Worker& worker) override;
     void CloseDue() override;
 
     WindowSetup setup_;

@@ -176,7 +176,7 @@ void Window1::FileRowsChanged() { fileModel_->Refresh(); }
 
 void Window1::ButtonsChanged() { ApplyButtons(session_->buttons()); }
 
-void Window1::LogAppended(const std::string& text) { AddLog(text); }
+void Window1::LogAppended(const std::string& text, const Worker&) { AddLog(text); }
 
 void Window1::CloseDue() {
     // Closed from the event loop, once the command has left the session.

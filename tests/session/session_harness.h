@@ -29,11 +29,11 @@ public:
     void FileRowsCleared() override { events.push_back("files cleared"); }
     void FileRowsChanged() override { events.push_back("files changed"); }
     void ButtonsChanged() override { events.push_back("buttons"); }
-    void LogAppended(const std::string& text) override {
+    void LogAppended(const std::string& text, const Worker& worker) override {
         events.push_back("log");
         logged.push_back(text);
+        blocksOf.push_back(&worker);
     }
-    void LogBlockOf(const Worker& worker) override { blocksOf.push_back(&worker); }
     void CloseDue() override { events.push_back("close"); }
 
     static std::string Name(ListId list) {
