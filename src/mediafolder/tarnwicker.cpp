@@ -1,13 +1,18 @@
 #include "mediafolder/tarnwicker.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "mediafolder/media_database_reader.h"
 #include "platform/binary_stream.h"
+#include "platform/parallel_run.h"
 
 namespace mt {
 
 namespace {
+// From this many members on, their facts are handed out on every core.
+constexpr size_t kMembersForThreads = 8192;
+
 // The database opened for reading; nullopt, with error set, when it cannot be opened.
 std::optional<BinaryStream> OpenDatabase(const FolderItem& database, std::string& error) {
     auto data = database.OpenData();
@@ -72,13 +77,21 @@ void Tarnwicker::ReadDatabase() {
         ReadFolders(true);
         return;
     }
+    // The media folder is listed once for the whole read, meanwhile where it can be.
+    auto listed = mediafolder->fileSystem().ListMeanwhile(mediafolder->ShellPath());
     auto stream = OpenDatabase(*databasefile, error);
     if (!stream) return;
     DatabaseHeader header{databasecount, databaseLittleEndian};
+    // What to ask of each member's file, made while the member is at hand.
+    std::vector<FactsRequest> requests;
+    // (A damaged count may claim far more records than the file can hold: 24 bytes each.)
+    requests.reserve(static_cast<size_t>(
+        std::clamp<int64_t>(stream->Length() / 24, 0, std::max(0, databasecount))));
     ReadDatabaseRecords(*stream, header, [&](DatabaseRecord&& record) {
         projectdict.Set(record.project, record.project);
         auto media = std::make_shared<MediaFile>();
         media->file = mediafolder->Child(record.filename);
+        requests.push_back(RequestFor(*media));
         media->premob = std::move(record.premob);
         media->filename = std::move(record.filename);
         media->project = std::move(record.project);
@@ -88,36 +101,50 @@ void Tarnwicker::ReadDatabase() {
         MediaFiles.push_back(std::move(media));
         YieldToEventLoop();
     });
-    // One look at each named file, with the media folder listed once for the whole read.
-    const std::vector<DirEntry> listing = mediafolder->fileSystem().List(mediafolder->ShellPath());
-    GatherFactsOf(MediaFiles, *mediafolder, listing);
+    // One look at each named file.
+    const std::vector<DirEntry> listing = listed.get();
     listedExactly_.Reserve(MediaFiles.size());
-    for (const MediaFilePtr& media : MediaFiles) {
-        if (media->facts->exists) {
-            listedExactly_.Insert(media->file->NameView());
-        } else {
-            error = "files missing";
-        }
+    if (GatherFactsOf(MediaFiles, requests, *mediafolder, listing, &listedExactly_) > 0) {
+        error = "files missing";
     }
     Scanned(true);
     ReadFolders(true, &listing);
 }
 
-void Tarnwicker::GatherFactsOf(const MediaFileList& members, const FolderItem& folder,
-                               const std::vector<DirEntry>& listing) {
+FactsRequest Tarnwicker::RequestFor(const MediaFile& media) {
+    if (!media.file || !media.file->IsValid()) return {};
+    return {Bytes(media.file->NameView()), false};
+}
+
+size_t Tarnwicker::GatherFactsOf(const MediaFileList& members, const FolderItem& folder,
+                                 const std::vector<DirEntry>& listing) {
     std::vector<FactsRequest> requests;
-    std::vector<size_t> asked;
     requests.reserve(members.size());
-    for (size_t i = 0; i < members.size(); ++i) {
-        members[i]->facts = FileFacts{};
-        if (members[i]->file && members[i]->file->IsValid()) {
-            requests.push_back({Bytes(members[i]->file->NameView()), false});
-            asked.push_back(i);
-        }
-    }
+    for (const MediaFilePtr& media : members) requests.push_back(RequestFor(*media));
+    return GatherFactsOf(members, requests, folder, listing, nullptr);
+}
+
+size_t Tarnwicker::GatherFactsOf(const MediaFileList& members,
+                                 const std::vector<FactsRequest>& requests,
+                                 const FolderItem& folder, const std::vector<DirEntry>& listing,
+                                 NameSet* existing) {
     std::vector<GatheredFacts> gathered =
         folder.fileSystem().GatherFacts(folder.ShellPath(), listing, requests, {});
-    for (size_t k = 0; k < asked.size(); ++k) members[asked[k]]->facts = gathered[k].facts;
+    size_t found = 0;
+    for (size_t i = 0; i < requests.size(); ++i) {
+        if (gathered[i].facts.exists) {
+            ++found;
+            if (existing) existing->Insert(requests[i].name);
+        }
+    }
+    // The members lie all over memory: a large catalogue takes its facts on every core.
+    auto give = [&](size_t i) { members[i]->facts = std::move(gathered[i].facts); };
+    if (members.size() < kMembersForThreads) {
+        for (size_t i = 0; i < members.size(); ++i) give(i);
+    } else {
+        RunInParallel(members.size(), CoresForWork(), give, YieldToEventLoop);
+    }
+    return members.size() - found;
 }
 
 void Tarnwicker::RefreshFacts() {

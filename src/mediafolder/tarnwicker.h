@@ -76,18 +76,26 @@ public:
 
 private:
     void CheckVolume();
+    // What to ask of the member's file, an entry of its folder: nothing for a member without
+    // a file (the empty name names none).
+    static FactsRequest RequestFor(const MediaFile& media);
     // Gives each member the facts of its file, all of them entries of folder (whose listing
     // this is); members without a file, or with a name that names nothing, get those of none.
-    static void GatherFactsOf(const MediaFileList& members, const FolderItem& folder,
-                              const std::vector<DirEntry>& listing);
+    // Returns how many members have no file.
+    static size_t GatherFactsOf(const MediaFileList& members, const FolderItem& folder,
+                                const std::vector<DirEntry>& listing);
+    // The same with the request of each member made already (RequestFor); the names of the
+    // files that exist go into existing when given.
+    static size_t GatherFactsOf(const MediaFileList& members,
+                                const std::vector<FactsRequest>& requests, const FolderItem& folder,
+                                const std::vector<DirEntry>& listing, NameSet* existing);
     bool pscanned = false;
     // Whether the entry of that name in the media folder is a file that a database record
     // names (the record's name equals it, or equals it ignoring case and stands for it on a
     // volume that ignores case); isEntry tells whether a name is in the folder's listing.
     bool ListedByDatabase(const Bytes& name, const std::function<bool(const Bytes&)>& isEntry);
-    // The names of the records whose files exist (views into their members' paths); the
-    // same by their folded name, made only when a name of the folder is not among them as
-    // it is spelled.
+    // The names of the records whose files exist; the same by their folded name (views into
+    // listedExactly_), made only when a name of the folder is not among them as it is spelled.
     NameSet listedExactly_;
     std::unordered_map<Bytes, std::vector<std::string_view>> listedFolded_;
 };

@@ -65,6 +65,12 @@ std::vector<GatheredFacts> GatherFactsOneByOne(FileSystem& fs, const std::string
     return result;
 }
 
+std::future<std::vector<DirEntry>> FileSystem::ListMeanwhile(const std::string& folder) {
+    std::promise<std::vector<DirEntry>> listed;
+    listed.set_value(List(folder));
+    return listed.get_future();
+}
+
 std::vector<GatheredFacts> FileSystem::GatherFacts(const std::string& folder,
                                                    const std::vector<DirEntry>& listing,
                                                    const std::vector<FactsRequest>& requests,

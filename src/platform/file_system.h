@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,6 +95,10 @@ public:
     virtual FileInfo Stat(const std::string& path) = 0;
     // The entries of a folder in a fixed order; empty when it cannot be listed.
     virtual std::vector<DirEntry> List(const std::string& folder) = 0;
+    // What List gives, made on a thread of its own while the caller goes on where the file
+    // system allows that; elsewhere made here and now. A media folder of 100,000 entries takes
+    // as long to list as its database takes to read.
+    virtual std::future<std::vector<DirEntry>> ListMeanwhile(const std::string& folder);
     virtual FileError CreateFolder(const std::string& path) = 0;
     // Renames within one volume. Never replaces an existing entry: kFileExistsCode then.
     virtual FileError Rename(const std::string& from, const std::string& to) = 0;

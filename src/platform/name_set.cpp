@@ -1,12 +1,20 @@
 #include "platform/name_set.h"
 
 #include <cstring>
+#include <stdexcept>
 
 namespace mt {
 
 namespace {
 uint64_t HashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
+uint32_t TagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
 }  // namespace
+
+std::string_view NameSet::NameAt(uint32_t where) const {
+    uint32_t length;
+    std::memcpy(&length, names_.data() + where - 1, sizeof length);
+    return {names_.data() + where - 1 + sizeof length, length};
+}
 
 void NameSet::Reserve(size_t count) {
     size_t size = 16;
@@ -15,45 +23,53 @@ void NameSet::Reserve(size_t count) {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(size, Slot{});
     for (const Slot& slot : old) {
-        if (slot.data) slots_[Find({slot.data, slot.size}, slot.hash)] = slot;
+        if (slot.where == 0) continue;
+        const std::string_view name = NameAt(slot.where);
+        slots_[Find(name, HashOf(name))] = slot;
     }
 }
 
 size_t NameSet::Find(std::string_view name, uint64_t hash) const {
     const size_t mask = slots_.size() - 1;
+    const uint32_t tag = TagOf(hash);
     for (size_t at = static_cast<size_t>(hash) & mask;; at = (at + 1) & mask) {
         const Slot& slot = slots_[at];
-        if (!slot.data) return at;
-        if (slot.hash == hash && slot.size == name.size() &&
-            std::memcmp(slot.data, name.data(), name.size()) == 0) {
-            return at;
-        }
+        if (slot.where == 0) return at;
+        if (slot.tag == tag && NameAt(slot.where) == name) return at;
     }
 }
 
 void NameSet::Insert(std::string_view name) {
     if ((count_ + 1) * 2 > slots_.size()) Reserve(count_ + 1 > 8 ? (count_ + 1) * 2 : 8);
     const uint64_t hash = HashOf(name);
-    Slot& slot = slots_[Find(name, hash)];
-    if (slot.data) return;
-    // An empty name still needs a place to point at.
-    slot = {hash, name.data() ? name.data() : "", name.size()};
+    const size_t at = Find(name, hash);
+    if (slots_[at].where != 0) return;
+    const uint32_t length = static_cast<uint32_t>(name.size());
+    if (name.size() > UINT32_MAX || names_.size() + sizeof length + name.size() >= UINT32_MAX) {
+        throw std::length_error("NameSet: more names than it can hold");
+    }
+    const uint32_t where = static_cast<uint32_t>(names_.size()) + 1;
+    names_.resize(names_.size() + sizeof length + name.size());
+    std::memcpy(names_.data() + where - 1, &length, sizeof length);
+    if (!name.empty()) std::memcpy(names_.data() + where - 1 + sizeof length, name.data(), length);
+    slots_[at] = {TagOf(hash), where};
     ++count_;
 }
 
 bool NameSet::Contains(std::string_view name) const {
     if (count_ == 0) return false;
-    return slots_[Find(name, HashOf(name))].data != nullptr;
+    return slots_[Find(name, HashOf(name))].where != 0;
 }
 
 void NameSet::Clear() {
     slots_.clear();
+    names_.clear();
     count_ = 0;
 }
 
 void NameSet::ForEach(const std::function<void(std::string_view)>& visit) const {
     for (const Slot& slot : slots_) {
-        if (slot.data) visit({slot.data, slot.size});
+        if (slot.where != 0) visit(NameAt(slot.where));
     }
 }
 

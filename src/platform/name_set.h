@@ -1,7 +1,7 @@
 #pragma once
-// A set of names looked up exactly, holding views of names kept elsewhere. One array of
-// slots, so a look costs one or two places in memory where a set of nodes costs a node per
-// name: the scan of a media folder asks it once for each of 100,000 entries.
+// A set of names looked up exactly. The names are copied one after another into one block and
+// the slots are 8 bytes each, so that the set of a media folder's 100,000 names stays within a
+// core's cache: the scan asks it once for each entry of the folder.
 
 #include <cstdint>
 #include <functional>
@@ -14,24 +14,26 @@ class NameSet {
 public:
     // Makes room for about count names.
     void Reserve(size_t count);
-    // The name must outlive the set (or its next Clear).
     void Insert(std::string_view name);
     bool Contains(std::string_view name) const;
     bool Empty() const { return count_ == 0; }
     size_t Size() const { return count_; }
     void Clear();
+    // The views stay good until the next Insert or Clear.
     void ForEach(const std::function<void(std::string_view)>& visit) const;
 
 private:
     struct Slot {
-        uint64_t hash = 0;
-        const char* data = nullptr;  // null: an empty slot
-        size_t size = 0;
+        uint32_t tag = 0;    // the upper half of the name's hash
+        uint32_t where = 0;  // where the name starts in names_, plus one; 0: an empty slot
     };
+    std::string_view NameAt(uint32_t where) const;
+    // The slot that holds name, or the empty slot where it would go.
     size_t Find(std::string_view name, uint64_t hash) const;
-    void Grow();
 
     std::vector<Slot> slots_;
+    // Each name as its length (4 bytes) followed by its bytes.
+    std::vector<char> names_;
     size_t count_ = 0;
 };
 

@@ -666,6 +666,14 @@ public:
 #endif
     }
 
+    std::future<std::vector<DirEntry>> ListMeanwhile(const std::string& folder) override {
+        try {
+            return std::async(std::launch::async, [this, folder] { return List(folder); });
+        } catch (const std::system_error&) {
+            return FileSystem::ListMeanwhile(folder);  // no thread to be had
+        }
+    }
+
 #ifdef MT_GATHER_AT
     // Relative to the folder's descriptor, each file opened once, on every core.
     std::vector<GatheredFacts> GatherFacts(const std::string& folder,
