@@ -144,8 +144,16 @@ std::string_view LastComponentView(std::string_view path) {
 
 FolderItem::FolderItem(std::string path, std::string volumeRoot, FileSystem& fs)
     : path_(Normalized(std::move(path))),
-      volumeRoot_(Normalized(std::move(volumeRoot))),
+      volumeRoot_(std::make_shared<const std::string>(Normalized(std::move(volumeRoot)))),
       fs_(&fs) {}
+
+FolderItem::FolderItem(std::string normalizedPath, const FolderItem& sameVolume)
+    : path_(std::move(normalizedPath)), volumeRoot_(sameVolume.volumeRoot_), fs_(sameVolume.fs_) {}
+
+const std::string& FolderItem::VolumeRoot() const {
+    static const std::string none;  // an item moved from
+    return volumeRoot_ ? *volumeRoot_ : none;
+}
 
 FolderItem FolderItem::Volume(const std::string& path, FileSystem& fs) {
     return FolderItem(path, path, fs);
@@ -183,24 +191,24 @@ Bytes FolderItem::Name() const { return LastComponent(path_); }
 std::string_view FolderItem::NameView() const { return LastComponentView(path_); }
 
 std::optional<FolderItem> FolderItem::Parent() const {
-    if (path_ == volumeRoot_ || path_ == "/" || path_.empty()) return std::nullopt;
+    if (path_ == VolumeRoot() || path_ == "/" || path_.empty()) return std::nullopt;
     size_t slash = path_.rfind('/');
     if (slash == std::string::npos) return std::nullopt;
     std::string up = slash == 0 ? "/" : path_.substr(0, slash);
-    FolderItem parent(up, volumeRoot_, *fs_);
-    return parent;
+    return FolderItem(Normalized(std::move(up)), *this);
 }
 
 FolderItem FolderItem::Child(const Bytes& name) const {
     // Made for every record of a database: the path is built in one allocation, and the
     // folder's path and root are normalized already.
-    std::string path = path_;
+    std::string path;
     path.reserve(path_.size() + 1 + name.size());
+    path = path_;
     if (path.empty() || path.back() != '/') path.push_back('/');
     const size_t start = path.size();
     path.append(name);
     std::replace(path.begin() + static_cast<std::ptrdiff_t>(start), path.end(), '/', ':');
-    FolderItem child(std::string(), volumeRoot_, *fs_);
+    FolderItem child(std::string(), *this);
     child.invalid_ = invalid_ || IsInvalidName(name);
     // Keep an empty name visible as such instead of naming the folder itself.
     child.path_ = child.invalid_ ? std::move(path) : Normalized(std::move(path));
@@ -353,7 +361,7 @@ bool FolderItem::CopyFileTo(const FolderItem& folder, const CopyProgress& progre
     return true;
 }
 
-std::string FolderItem::VolumeName() const { return LastComponent(volumeRoot_); }
+std::string FolderItem::VolumeName() const { return LastComponent(VolumeRoot()); }
 
 std::string FolderItem::ColonPath() const {
     std::string result = BareColonPath();
@@ -369,10 +377,10 @@ std::string FolderItem::BareColonPath() const {
     }
     result += ":";
     std::string relative;
-    if (path_.size() > volumeRoot_.size() &&
-        path_.compare(0, volumeRoot_.size(), volumeRoot_) == 0) {
-        relative = path_.substr(volumeRoot_.size());
-    } else if (path_ != volumeRoot_) {
+    const std::string& root = VolumeRoot();
+    if (path_.size() > root.size() && path_.compare(0, root.size(), root) == 0) {
+        relative = path_.substr(root.size());
+    } else if (path_ != root) {
         relative = path_;
     }
     bool first = true;

@@ -80,7 +80,7 @@ public:
     // the disk.
     std::string FolderColonPath() const;
     std::string VolumeName() const;
-    const std::string& VolumeRoot() const { return volumeRoot_; }
+    const std::string& VolumeRoot() const;
 
     std::optional<TimePoint> CreationDate() const;
     uint64_t Length() const;
@@ -97,12 +97,15 @@ public:
     FileSystem& fileSystem() const { return *fs_; }
 
 private:
+    // An item on the volume and file system of sameVolume.
+    FolderItem(std::string normalizedPath, const FolderItem& sameVolume);
     void SetError(FileError error) { lastError_ = std::move(error); }
     // The colon path without the final ":" of a folder.
     std::string BareColonPath() const;
 
     std::string path_;
-    std::string volumeRoot_;
+    // Shared by every item made from this one: a catalogue holds an item per media file.
+    std::shared_ptr<const std::string> volumeRoot_;
     FileSystem* fs_;
     bool invalid_ = false;
     FileError lastError_;

@@ -1,6 +1,7 @@
 #include "session/file_row.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "platform/date_text.h"
 #include "platform/hooks.h"
@@ -92,7 +93,8 @@ FileRow FileRowOfBytes(MediaFile& media) { return FileRowMaker().RowOfBytes(medi
 
 FileRow FileRowOf(MediaFile& media) { return FileRowMaker().Row(media); }
 
-std::vector<FileRow> FileRowsOf(const std::vector<TarnwickerPtr>& folders) {
+std::vector<FileRow> FileRowsOf(const std::vector<TarnwickerPtr>& folders,
+                                const std::function<void()>& whileWaiting) {
     std::vector<MediaFile*> members;
     for (const auto& folder : folders) {
         if (!folder) continue;
@@ -105,7 +107,7 @@ std::vector<FileRow> FileRowsOf(const std::vector<TarnwickerPtr>& folders) {
         FileRowMaker maker;
         for (size_t i = 0; i < members.size(); ++i) {
             rows[i] = maker.Row(*members[i]);
-            YieldToEventLoop();
+            if (whileWaiting) whileWaiting();
         }
         return rows;
     }
@@ -119,8 +121,19 @@ std::vector<FileRow> FileRowsOf(const std::vector<TarnwickerPtr>& folders) {
             const size_t end = std::min(members.size(), (run + 1) * kRowsPerRun);
             for (size_t i = run * kRowsPerRun; i < end; ++i) rows[i] = maker.Row(*members[i]);
         },
-        YieldToEventLoop);
+        whileWaiting);
     return rows;
+}
+
+std::future<std::vector<FileRow>> FileRowsMeanwhile(const std::vector<TarnwickerPtr>& folders) {
+    try {
+        return std::async(std::launch::async,
+                          [folders] { return FileRowsOf(folders, {}); });
+    } catch (const std::system_error&) {
+        std::promise<std::vector<FileRow>> made;
+        made.set_value(FileRowsOf(folders));
+        return made.get_future();
+    }
 }
 
 int CompareRows(const FileRow& a, const FileRow& b, int column) {

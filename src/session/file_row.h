@@ -4,6 +4,8 @@
 // that showing and sorting the list never asks the disk anything.
 
 #include <array>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,7 +55,12 @@ private:
 };
 
 // The rows of every member of the folders, folder after folder, in catalogue order.
-std::vector<FileRow> FileRowsOf(const std::vector<TarnwickerPtr>& folders);
+// whileWaiting, when given, is called on the calling thread now and then meanwhile.
+std::vector<FileRow> FileRowsOf(const std::vector<TarnwickerPtr>& folders,
+                                const std::function<void()>& whileWaiting = YieldToEventLoop);
+// The same, made on threads of their own while the caller goes on (here and now where no
+// thread can be started). They only read the catalogues, which nobody may change meanwhile.
+std::future<std::vector<FileRow>> FileRowsMeanwhile(const std::vector<TarnwickerPtr>& folders);
 
 // How a sits against b when the list is sorted by column, ascending: -1, 0 or 1. The Date
 // column compares the date tags (rows without a date first, two without equal), the Size

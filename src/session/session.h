@@ -163,7 +163,8 @@ private:
     void AddFolderRow(const std::string& path);
     void AddVolumeRow(TarnwickerPtr folder, std::string key);
     void DoScanVolumes(bool force);
-    void Dump(const std::vector<TarnwickerPtr>& folders);
+    // Shows the rows being made (FileRowsMeanwhile), keeping the event loop turning meanwhile.
+    void Dump(std::future<std::vector<FileRow>> rows);
     // The status text, the widgets attached, the operation, its log block.
     void RunWorker(Worker& worker, const std::string& status,
                    const std::function<void()>& operation);

@@ -125,6 +125,8 @@ void Session::DoScanVolumes(bool force) {
     Notify([](SessionObserver& o) { o.ListCleared(ListId::Projects); });
     siftedProjectRows_.clear();
     Notify([](SessionObserver& o) { o.ListCleared(ListId::SiftedProjects); });
+    // The file rows come from the catalogues alone: they are made meanwhile.
+    std::future<std::vector<FileRow>> rows = FileRowsMeanwhile(folders);
     const size_t highest = names.Count() == 0 ? 0 : names.Count() - 1;
     BuildProjects(names, folders,
                   [&](size_t k, const ProjectPtr& project, bool sifted, const std::string& status) {
@@ -139,15 +141,18 @@ void Session::DoScanVolumes(bool force) {
     Buttons buttons = buttons_;
     buttons.SiftButton = true;
     SetButtons(EnableButtons(buttons, CurrentSelections()));
-    Dump(folders);
+    Dump(std::move(rows));
     SetStatus(kReadyText);
     HideProgress();
 }
 
-void Session::Dump(const std::vector<TarnwickerPtr>& folders) {
+void Session::Dump(std::future<std::vector<FileRow>> rows) {
     fileRows_.clear();
     Notify([](SessionObserver& o) { o.FileRowsCleared(); });
-    fileRows_ = FileRowsOf(folders);
+    while (rows.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        YieldToEventLoop();
+    }
+    fileRows_ = rows.get();
     if (lastSort_) SortRows(fileRows_, lastSort_->first, lastSort_->second);
     Notify([](SessionObserver& o) { o.FileRowsChanged(); });
 }
