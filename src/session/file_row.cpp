@@ -127,8 +127,7 @@ std::vector<FileRow> FileRowsOf(const std::vector<TarnwickerPtr>& folders,
 
 std::future<std::vector<FileRow>> FileRowsMeanwhile(const std::vector<TarnwickerPtr>& folders) {
     try {
-        return std::async(std::launch::async,
-                          [folders] { return FileRowsOf(folders, {}); });
+        return std::async(std::launch::async, [folders] { return FileRowsOf(folders, {}); });
     } catch (const std::system_error&) {
         std::promise<std::vector<FileRow>> made;
         made.set_value(FileRowsOf(folders));

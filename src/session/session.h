@@ -216,6 +216,7 @@ private:
     bool closePending_ = false;
     // The rows a scan replaced, and the catalogue only they still hold, are freed meanwhile.
     BackgroundRelease retired_;
+    BackgroundRelease retiredRows_;  // the file rows a refill replaces
 };
 
 }  // namespace mt

@@ -147,6 +147,7 @@ void Session::DoScanVolumes(bool force) {
 }
 
 void Session::Dump(std::future<std::vector<FileRow>> rows) {
+    if (!fileRows_.empty()) retiredRows_.Release(std::move(fileRows_));
     fileRows_.clear();
     Notify([](SessionObserver& o) { o.FileRowsCleared(); });
     while (rows.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
