@@ -130,13 +130,12 @@ size_t Tarnwicker::GatherFactsOf(const MediaFileList& members,
                                  NameSet* existing) {
     std::vector<GatheredFacts> gathered =
         folder.fileSystem().GatherFacts(folder.ShellPath(), listing, requests, {});
-    size_t found = 0;
+    std::vector<std::string_view> found;
+    found.reserve(requests.size());
     for (size_t i = 0; i < requests.size(); ++i) {
-        if (gathered[i].facts.exists) {
-            ++found;
-            if (existing) existing->Insert(requests[i].name);
-        }
+        if (gathered[i].facts.exists) found.push_back(requests[i].name);
     }
+    if (existing) existing->InsertEach(found);
     // The members lie all over memory: a large catalogue takes its facts on every core.
     auto give = [&](size_t i) { members[i]->facts = std::move(gathered[i].facts); };
     if (members.size() < kMembersForThreads) {
@@ -144,7 +143,7 @@ size_t Tarnwicker::GatherFactsOf(const MediaFileList& members,
     } else {
         RunInParallel(members.size(), CoresForWork(), give, YieldToEventLoop);
     }
-    return members.size() - found;
+    return members.size() - found.size();
 }
 
 void Tarnwicker::RefreshFacts() {

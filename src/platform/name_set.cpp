@@ -8,6 +8,14 @@ namespace mt {
 namespace {
 uint64_t HashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
 uint32_t TagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+
+void FetchSoon(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
 }  // namespace
 
 std::string_view NameSet::NameAt(uint32_t where) const {
@@ -41,7 +49,31 @@ size_t NameSet::Find(std::string_view name, uint64_t hash) const {
 
 void NameSet::Insert(std::string_view name) {
     if ((count_ + 1) * 2 > slots_.size()) Reserve(count_ + 1 > 8 ? (count_ + 1) * 2 : 8);
-    const uint64_t hash = HashOf(name);
+    Put(name, HashOf(name));
+}
+
+void NameSet::InsertEach(std::span<const std::string_view> names) {
+    std::vector<uint64_t> hashes(names.size());
+    size_t bytes = names_.size();
+    for (size_t i = 0; i < names.size(); ++i) {
+        hashes[i] = HashOf(names[i]);
+        bytes += sizeof(uint32_t) + names[i].size();
+    }
+    if ((count_ + names.size()) * 2 > slots_.size()) Reserve(count_ + names.size());
+    names_.reserve(bytes);
+    // The slots of the names a few places ahead are fetched while this one goes in: each
+    // lies anywhere in a table larger than a core's nearest caches.
+    constexpr size_t kAhead = 8;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i + kAhead < names.size()) {
+            FetchSoon(&slots_[static_cast<size_t>(hashes[i + kAhead]) & mask]);
+        }
+        Put(names[i], hashes[i]);
+    }
+}
+
+void NameSet::Put(std::string_view name, uint64_t hash) {
     const size_t at = Find(name, hash);
     if (slots_[at].where != 0) return;
     const uint32_t length = static_cast<uint32_t>(name.size());

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,8 @@ public:
     // Makes room for about count names.
     void Reserve(size_t count);
     void Insert(std::string_view name);
+    // Inserts every name; for many names, faster than one by one.
+    void InsertEach(std::span<const std::string_view> names);
     bool Contains(std::string_view name) const;
     bool Empty() const { return count_ == 0; }
     size_t Size() const { return count_; }
@@ -30,6 +33,8 @@ private:
     std::string_view NameAt(uint32_t where) const;
     // The slot that holds name, or the empty slot where it would go.
     size_t Find(std::string_view name, uint64_t hash) const;
+    // Inserts name, whose hash is given, where there is room for it already.
+    void Put(std::string_view name, uint64_t hash);
 
     std::vector<Slot> slots_;
     // Each name as its length (4 bytes) followed by its bytes.

@@ -33,5 +33,24 @@ TEST(NameSetTest, HoldsExactlyWhatWentInThroughEveryGrowth) {
     EXPECT_FALSE(set.Contains(names[0]));
 }
 
+TEST(NameSetTest, NamesInsertedTogetherAreThoseInsertedOneByOne) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 20000; ++i) names.push_back("clip" + std::to_string(i * 7 % 13000));
+    names.push_back("");
+    NameSet together, oneByOne;
+    oneByOne.Insert("take1.omf");
+    together.Insert("take1.omf");  // names already there stay, and are not added twice
+    std::vector<std::string_view> views(names.begin(), names.end());
+    views.push_back("take1.omf");
+    together.InsertEach(views);
+    for (const std::string& name : names) oneByOne.Insert(name);
+    EXPECT_EQ(together.Size(), oneByOne.Size());
+    std::vector<std::string_view> visited;
+    together.ForEach([&](std::string_view name) { visited.push_back(name); });
+    EXPECT_EQ(visited.size(), together.Size());
+    for (std::string_view name : visited) EXPECT_TRUE(oneByOne.Contains(name)) << name;
+    EXPECT_FALSE(together.Contains("clip13000"));
+}
+
 }  // namespace
 }  // namespace mt
