@@ -85,8 +85,10 @@ void Tarnwicker::ReadDatabase() {
     // What to ask of each member's file, made while the member is at hand.
     std::vector<FactsRequest> requests;
     // (A damaged count may claim far more records than the file can hold: 24 bytes each.)
-    requests.reserve(static_cast<size_t>(
-        std::clamp<int64_t>(stream->Length() / 24, 0, std::max(0, databasecount))));
+    const auto records = static_cast<size_t>(
+        std::clamp<int64_t>(stream->Length() / 24, 0, std::max(0, databasecount)));
+    requests.reserve(records);
+    MediaFiles.reserve(records);
     ReadDatabaseRecords(*stream, header, [&](DatabaseRecord&& record) {
         projectdict.Set(record.project, record.project);
         auto media = std::make_shared<MediaFile>();
