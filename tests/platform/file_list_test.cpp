@@ -41,6 +41,27 @@ TEST(FileList, EntriesWithKindVisibilityAndItem) {
     }
 }
 
+// A scan lists its media folder on another thread while it reads the database.
+TEST(FileList, AListingMadeMeanwhileIsTheListing) {
+    fixtures::TempFolder temp;
+    const std::string folder = fixtures::MakeFolder(temp.Path("OMFI MediaFiles"));
+    for (int i = 0; i < 300; ++i) fixtures::WriteFileBytes(folder + "/" + std::to_string(i), "x");
+    fixtures::MakeFolder(folder + "/P_sifted");
+    FileSystemWrapper wrapped(RealFileSystem());  // lists here and now
+    for (FileSystem* fs : {&RealFileSystem(), static_cast<FileSystem*>(&wrapped)}) {
+        for (const std::string& path : {folder, temp.Path("missing")}) {
+            auto pending = fs->ListMeanwhile(path);
+            const std::vector<DirEntry> listed = fs->List(path);
+            const std::vector<DirEntry> meanwhile = pending.get();
+            ASSERT_EQ(meanwhile.size(), listed.size()) << path;
+            for (size_t i = 0; i < listed.size(); ++i) {
+                EXPECT_EQ(meanwhile[i].name, listed[i].name);
+                EXPECT_EQ(meanwhile[i].isFolder, listed[i].isFolder);
+            }
+        }
+    }
+}
+
 TEST(FileList, MissingFolderOrFileIsEmpty) {
     fixtures::TempFolder temp;
     fixtures::WriteFileBytes(temp.Path("file"), "x");
