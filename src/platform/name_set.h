@@ -1,7 +1,8 @@
 #pragma once
 // A set of names looked up exactly. The names are copied one after another into one block and
-// the slots are 8 bytes each, so that the set of a media folder's 100,000 names stays within a
-// core's cache: the scan asks it once for each entry of the folder.
+// the slots are 8 bytes each: the set of a media folder's 100,000 names takes 4 MB, and a look
+// stays in it instead of following a view into some member's path. The scan asks it once for
+// each entry of the folder.
 
 #include <cstdint>
 #include <functional>
