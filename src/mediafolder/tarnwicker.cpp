@@ -103,8 +103,8 @@ void Tarnwicker::ReadDatabase() {
         MediaFiles.push_back(std::move(media));
         YieldToEventLoop();
     });
+    const std::vector<DirEntry> listing = TakeWhenReady(listed, YieldToEventLoop);
     // One look at each named file.
-    const std::vector<DirEntry> listing = listed.get();
     listedExactly_.Reserve(MediaFiles.size());
     if (GatherFactsOf(MediaFiles, requests, *mediafolder, listing, &listedExactly_) > 0) {
         error = "files missing";

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <future>
 
 namespace mt {
 
@@ -30,5 +31,15 @@ void RunInParallel(size_t count, unsigned threads, const std::function<void(size
 
 // The threads worth starting for work on this machine: one per core.
 unsigned CoresForWork();
+
+// The value of pending, whileWaiting called about every pause until it is there.
+template <class T>
+T TakeWhenReady(std::future<T>& pending, const std::function<void()>& whileWaiting,
+                std::chrono::milliseconds pause = std::chrono::milliseconds(10)) {
+    while (pending.wait_for(pause) != std::future_status::ready) {
+        if (whileWaiting) whileWaiting();
+    }
+    return pending.get();
+}
 
 }  // namespace mt

@@ -1,5 +1,6 @@
 // Session: the Volumes list, the volume scan that fills the project lists, and the file rows.
 
+#include "platform/parallel_run.h"
 #include "projects/volume_scan.h"
 #include "session/picked_path.h"
 #include "session/session.h"
@@ -150,10 +151,7 @@ void Session::Dump(std::future<std::vector<FileRow>> rows) {
     if (!fileRows_.empty()) retiredRows_.Release(std::move(fileRows_));
     fileRows_.clear();
     Notify([](SessionObserver& o) { o.FileRowsCleared(); });
-    while (rows.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-        YieldToEventLoop();
-    }
-    fileRows_ = rows.get();
+    fileRows_ = TakeWhenReady(rows, YieldToEventLoop);
     if (lastSort_) SortRows(fileRows_, lastSort_->first, lastSort_->second);
     Notify([](SessionObserver& o) { o.FileRowsChanged(); });
 }

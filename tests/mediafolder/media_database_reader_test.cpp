@@ -2,9 +2,13 @@
 
 #include "mediafolder/media_database_reader.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +86,45 @@ TEST(MediaDatabaseReaderTest, RecordsBecomeMediaFilesInFileOrder) {
     EXPECT_EQ(folder.error, "");
     // The window stays responsive: a yield at least for every record.
     EXPECT_GE(hooks.yields, 3);
+}
+
+// Lists the way a slow network share does: on a thread of its own, taking its time.
+class SlowListing : public FileSystemWrapper {
+public:
+    SlowListing() : FileSystemWrapper(RealFileSystem()) {}
+    std::future<std::vector<DirEntry>> ListMeanwhile(const std::string& folder) override {
+        return std::async(std::launch::async, [this, folder] {
+            listing = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            listing = false;
+            return List(folder);
+        });
+    }
+    std::atomic<bool> listing{false};
+};
+
+TEST(MediaDatabaseReaderTest, TheWindowStaysResponsiveWhileASlowListingIsMade) {
+    TempFolder temp;
+    const std::string media = MakeMediaFolder(MakeVolume(temp.path(), "Media"));
+    WriteFileBytes(media + "/Spot30-A.omf", "data");
+    WriteMediaFile(media + "/Loose.omf", "Loose", 100);
+    WriteFileBytes(media + "/msmFMID.pmr",
+                   BuildDatabase({{MobId(11), "Spot30-A.omf", "Spot30", "postmob-0001"}}));
+    HookRecorder hooks;
+    SlowListing fs;
+    int yieldsWhileListing = 0;
+    CurrentHooks().yield = [&] { yieldsWhileListing += fs.listing ? 1 : 0; };
+
+    Tarnwicker folder(FolderItem::Volume(temp.Path("Media"), fs), false);
+    folder.ReadDatabase();
+
+    // The record and the file the database does not know, each catalogued once.
+    ASSERT_EQ(folder.MediaFiles.size(), 2u);
+    EXPECT_EQ(folder.MediaFiles[0]->filename, "Spot30-A.omf");
+    EXPECT_EQ(folder.MediaFiles[1]->filename, "Loose.omf");
+    EXPECT_EQ(folder.error, "");
+    // About every 10 ms of the wait.
+    EXPECT_GE(yieldsWhileListing, 5);
 }
 
 // Stat finds an entry whatever the letter case of the name asked for, as on the Mac's own
