@@ -1,5 +1,7 @@
 #include "mediafolder/media_database_reader.h"
 
+#include <algorithm>
+
 namespace mt {
 
 namespace {
@@ -48,6 +50,13 @@ DatabaseHeader ReadDatabaseHeader(BinaryStream& stream) {
     stream.littleEndian = header.littleEndian;
     stream.SetPosition(kDatabaseFirstRecord);
     return header;
+}
+
+size_t RecordsAtMost(const BinaryStream& stream, const DatabaseHeader& header) {
+    // The last record may be cut short by the end.
+    const int64_t room =
+        std::max<int64_t>(0, stream.Length() - kDatabaseFirstRecord) / kSmallestRecord + 1;
+    return static_cast<size_t>(std::clamp<int64_t>(header.count, 0, room));
 }
 
 void ReadDatabaseRecords(BinaryStream& stream, const DatabaseHeader& header,

@@ -30,6 +30,10 @@ constexpr int64_t kDatabaseFirstRecord = 12;
 // and first name length make no sense big-endian but do little-endian.
 DatabaseHeader ReadDatabaseHeader(BinaryStream& stream);
 
+// How many records ReadDatabaseRecords can give: the count, or fewer where the file is too
+// short to hold that many (a damaged count may claim billions).
+size_t RecordsAtMost(const BinaryStream& stream, const DatabaseHeader& header);
+
 // Reads records from offset 12 in one forward pass until count records or the end of the
 // file. A record cut short by the end is given with what was there; a negative length
 // reads as an empty name.

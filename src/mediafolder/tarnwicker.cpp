@@ -1,6 +1,5 @@
 #include "mediafolder/tarnwicker.h"
 
-#include <algorithm>
 #include <unordered_map>
 
 #include "mediafolder/media_database_reader.h"
@@ -84,9 +83,7 @@ void Tarnwicker::ReadDatabase() {
     DatabaseHeader header{databasecount, databaseLittleEndian};
     // What to ask of each member's file, made while the member is at hand.
     std::vector<FactsRequest> requests;
-    // (A damaged count may claim far more records than the file can hold: 24 bytes each.)
-    const auto records = static_cast<size_t>(
-        std::clamp<int64_t>(stream->Length() / 24, 0, std::max(0, databasecount)));
+    const size_t records = RecordsAtMost(*stream, header);
     requests.reserve(records);
     MediaFiles.reserve(records);
     ReadDatabaseRecords(*stream, header, [&](DatabaseRecord&& record) {

@@ -6,6 +6,7 @@
 #include "platform/folder_item.h"
 #include "platform/hooks.h"
 #include "platform/mac_metadata.h"
+#include "platform/parallel_run.h"
 
 namespace mt {
 
@@ -66,9 +67,7 @@ std::vector<GatheredFacts> GatherFactsOneByOne(FileSystem& fs, const std::string
 }
 
 std::future<std::vector<DirEntry>> FileSystem::ListMeanwhile(const std::string& folder) {
-    std::promise<std::vector<DirEntry>> listed;
-    listed.set_value(List(folder));
-    return listed.get_future();
+    return MadeNow([&] { return List(folder); });
 }
 
 std::vector<GatheredFacts> FileSystem::GatherFacts(const std::string& folder,

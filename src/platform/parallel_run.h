@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <future>
+#include <system_error>
 
 namespace mt {
 
@@ -31,6 +32,25 @@ void RunInParallel(size_t count, unsigned threads, const std::function<void(size
 
 // The threads worth starting for work on this machine: one per core.
 unsigned CoresForWork();
+
+// The value of make(), made here and now, as a future that is ready.
+template <class Make>
+auto MadeNow(Make&& make) -> std::future<decltype(make())> {
+    std::promise<decltype(make())> made;
+    made.set_value(make());
+    return made.get_future();
+}
+
+// The value of make(), made on a thread of its own while the caller goes on; made here and
+// now where no thread can be started.
+template <class Make>
+auto MadeMeanwhile(Make make) -> std::future<decltype(make())> {
+    try {
+        return std::async(std::launch::async, make);
+    } catch (const std::system_error&) {
+        return MadeNow(make);
+    }
+}
 
 // The value of pending, whileWaiting called about every pause until it is there.
 template <class T>

@@ -667,11 +667,7 @@ public:
     }
 
     std::future<std::vector<DirEntry>> ListMeanwhile(const std::string& folder) override {
-        try {
-            return std::async(std::launch::async, [this, folder] { return List(folder); });
-        } catch (const std::system_error&) {
-            return FileSystem::ListMeanwhile(folder);  // no thread to be had
-        }
+        return MadeMeanwhile([this, folder] { return List(folder); });
     }
 
 #ifdef MT_GATHER_AT

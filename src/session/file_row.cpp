@@ -1,7 +1,6 @@
 #include "session/file_row.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include "platform/date_text.h"
 #include "platform/hooks.h"
@@ -126,13 +125,7 @@ std::vector<FileRow> FileRowsOf(const std::vector<TarnwickerPtr>& folders,
 }
 
 std::future<std::vector<FileRow>> FileRowsMeanwhile(const std::vector<TarnwickerPtr>& folders) {
-    try {
-        return std::async(std::launch::async, [folders] { return FileRowsOf(folders, {}); });
-    } catch (const std::system_error&) {
-        std::promise<std::vector<FileRow>> made;
-        made.set_value(FileRowsOf(folders));
-        return made.get_future();
-    }
+    return MadeMeanwhile([folders] { return FileRowsOf(folders, {}); });
 }
 
 int CompareRows(const FileRow& a, const FileRow& b, int column) {
