@@ -27,6 +27,8 @@ constexpr uint64_t kWordMultiplier = 0x9E3779B97F4A7C15ull;
 // Below this many pieces the file is searched on the calling thread: threads would cost more
 // than they save, and a small bin is read strictly piece after piece.
 constexpr uint64_t kPiecesForThreads = 8;
+// From this many ids on, their filters are made on a thread of their own.
+constexpr size_t kWordsForThread = 16384;
 
 std::atomic<bool> portableOnly{false};
 
@@ -95,6 +97,9 @@ public:
         const uint64_t h = (word * kWordMultiplier) >> shift_;
         return (words_[h >> 6] >> (h & 63)) & 1;
     }
+    void Prefetch(uint64_t word) const {
+        __builtin_prefetch(&words_[((word * kWordMultiplier) >> shift_) >> 6]);
+    }
 
 private:
     int shift_ = 0;
@@ -130,6 +135,7 @@ public:
             if (at == kNone || words_[at] == word) return at;
         }
     }
+    void Prefetch(uint64_t word) const { __builtin_prefetch(&slots_[Slot(word)]); }
     const std::vector<uint64_t>& words() const { return words_; }
 
 private:
@@ -142,6 +148,23 @@ private:
     std::vector<uint64_t> words_;
 };
 
+// The filters of a WordSearch, made from the needles themselves so that they can be made on
+// another thread while the index of the same needles is.
+struct WordFilters {
+    GramFilter grams;
+    WordFilter wholes;
+};
+
+WordFilters FiltersOf(std::span<const std::string_view> needles, size_t words) {
+    WordFilters filters{GramFilter(words * 4), WordFilter(words)};
+    for (std::string_view needle : needles) {
+        if (needle.size() != kWordSize) continue;
+        for (size_t k = 0; k < 4; ++k) filters.grams.Add(LoadGram(needle.data() + k));
+        filters.wholes.Add(LoadWord(needle.data()));
+    }
+    return filters;
+}
+
 // Needles of 8 bytes (the mob ids of media databases). An occurrence at any position holds,
 // at the next position that is a multiple of 4, 4 of its bytes starting at its byte 0, 1, 2
 // or 3: so only every fourth position of a piece is looked at, against a filter of those
@@ -150,26 +173,21 @@ private:
 // several threads at once.
 class WordSearch {
 public:
-    explicit WordSearch(WordIndex index)
+    WordSearch(WordIndex index, WordFilters filters)
         : index_(std::move(index)),
           found_(std::make_unique<std::atomic<bool>[]>(index_.words().size())),
-          grams_(index_.words().size() * 4),
-          wholes_(index_.words().size()) {
-        for (uint64_t word : index_.words()) {
-            const char* bytes = reinterpret_cast<const char*>(&word);
-            for (size_t k = 0; k < 4; ++k) grams_.Add(LoadGram(bytes + k));
-            wholes_.Add(word);
-        }
-    }
+          grams_(std::move(filters.grams)),
+          wholes_(std::move(filters.wholes)) {}
 
     // Marks the needles that occur in data; missing counts those still unfound.
     void Scan(std::string_view data, std::atomic<size_t>& missing) {
         if (data.size() < kWordSize || index_.words().empty()) return;
         const char* p = data.data();
         const size_t size = data.size();
+        Passed passed;
         size_t i = 0;
 #ifdef MT_BIN_SEARCH_AVX2
-        if (HasAvx2()) i = ScanAvx2(p, size, missing);
+        if (HasAvx2()) i = ScanAvx2(p, size, passed, missing);
 #endif
         // Four positions at a time, one branch for all of them.
         for (; i + 4 * kGramSize <= size; i += 4 * kGramSize) {
@@ -177,19 +195,33 @@ public:
                              grams_.Has(LoadGram(p + i + 8)) | grams_.Has(LoadGram(p + i + 12));
             if (any) {
                 for (size_t j = i; j < i + 4 * kGramSize; j += kGramSize) {
-                    if (grams_.Has(LoadGram(p + j))) Starts(p, size, j, missing);
+                    if (grams_.Has(LoadGram(p + j))) Pass(p, size, j, passed, missing);
                 }
             }
         }
         for (; i + kGramSize <= size; i += kGramSize) {
-            if (grams_.Has(LoadGram(p + i))) Starts(p, size, i, missing);
+            if (grams_.Has(LoadGram(p + i))) Pass(p, size, i, passed, missing);
         }
+        Confirm(p, size, passed, missing);
     }
 
     // Whether the word of this number (WordIndex) occurs.
     bool Found(uint32_t number) const { return found_[number].load(std::memory_order_relaxed); }
 
 private:
+    // Positions whose gram passed, confirmed a batch at a time: the lookups of a batch are
+    // under way together, where one by one each would wait for memory in turn.
+    static constexpr size_t kBatch = 64;
+    struct Passed {
+        size_t at[kBatch];
+        size_t count = 0;
+    };
+
+    void Pass(const char* p, size_t size, size_t at, Passed& passed, std::atomic<size_t>& missing) {
+        passed.at[passed.count++] = at;
+        if (passed.count == kBatch) Confirm(p, size, passed, missing);
+    }
+
 #ifdef MT_BIN_SEARCH_AVX2
     static bool HasAvx2() {
         static const bool has = __builtin_cpu_supports("avx2");
@@ -197,7 +229,7 @@ private:
     }
 
     // The same looks as the plain loop, eight positions at once; gives where it stopped.
-    __attribute__((target("avx2"))) size_t ScanAvx2(const char* p, size_t size,
+    __attribute__((target("avx2"))) size_t ScanAvx2(const char* p, size_t size, Passed& passed,
                                                     std::atomic<size_t>& missing) {
         const __m256i indexMultiplier = _mm256_set1_epi32(static_cast<int>(kIndexMultiplier));
         const __m256i bitsMultiplier = _mm256_set1_epi32(static_cast<int>(kBitsMultiplier));
@@ -217,26 +249,41 @@ private:
                     _mm256_sllv_epi32(one, _mm256_and_si256(_mm256_srli_epi32(h, 22), low5))),
                 _mm256_sllv_epi32(one, _mm256_and_si256(_mm256_srli_epi32(h, 17), low5)));
             const __m256i word = _mm256_i32gather_epi32(words, index, 4);
-            const __m256i passed = _mm256_cmpeq_epi32(_mm256_and_si256(word, bits), bits);
-            unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(passed)));
+            const __m256i hit = _mm256_cmpeq_epi32(_mm256_and_si256(word, bits), bits);
+            unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(hit)));
             while (mask != 0) {
                 const unsigned lane = static_cast<unsigned>(__builtin_ctz(mask));
                 mask &= mask - 1;
-                Starts(p, size, i + lane * kGramSize, missing);
+                Pass(p, size, i + lane * kGramSize, passed, missing);
             }
         }
         return i;
     }
 #endif
 
-    // The four places where a needle holding the gram at `at` can start.
-    void Starts(const char* p, size_t size, size_t at, std::atomic<size_t>& missing) {
-        for (size_t k = 0; k < 4 && k <= at; ++k) {
-            const size_t start = at - k;
-            if (start + kWordSize > size) continue;
-            const uint64_t word = LoadWord(p + start);
-            if (!wholes_.Has(word)) continue;
-            const uint32_t number = index_.Find(word);
+    // Checks the four places where a needle holding the gram at each passed position can
+    // start: all against the filter of whole needles, the few that pass against the index.
+    void Confirm(const char* p, size_t size, Passed& passed, std::atomic<size_t>& missing) {
+        uint64_t candidates[4 * kBatch];
+        size_t count = 0;
+        for (size_t n = 0; n < passed.count; ++n) {
+            const size_t at = passed.at[n];
+            for (size_t k = 0; k < 4 && k <= at; ++k) {
+                const size_t start = at - k;
+                if (start + kWordSize > size) continue;
+                candidates[count] = LoadWord(p + start);
+                wholes_.Prefetch(candidates[count++]);
+            }
+        }
+        passed.count = 0;
+        size_t kept = 0;
+        for (size_t n = 0; n < count; ++n) {
+            if (!wholes_.Has(candidates[n])) continue;
+            index_.Prefetch(candidates[n]);
+            candidates[kept++] = candidates[n];
+        }
+        for (size_t n = 0; n < kept; ++n) {
+            const uint32_t number = index_.Find(candidates[n]);
             if (number == WordIndex::kNone) continue;
             if (!found_[number].load(std::memory_order_relaxed) &&
                 !found_[number].exchange(true, std::memory_order_relaxed)) {
@@ -258,6 +305,10 @@ public:
         : wordOf_(needles.size(), WordIndex::kNone) {
         size_t words = 0;
         for (std::string_view needle : needles) words += needle.size() == kWordSize;
+        // Many needles have their filters made on another thread while they are numbered here.
+        auto filters = words >= kWordsForThread
+                           ? MadeMeanwhile([needles, words] { return FiltersOf(needles, words); })
+                           : MadeNow([needles, words] { return FiltersOf(needles, words); });
         WordIndex index(words);
         for (size_t i = 0; i < needles.size(); ++i) {
             const std::string_view needle = needles[i];
@@ -273,7 +324,7 @@ public:
         others_.erase(std::unique(others_.begin(), others_.end()), others_.end());
         otherFound_ = std::make_unique<std::atomic<bool>[]>(others_.size());
         missing_ = index.words().size() + others_.size();
-        words_ = std::make_unique<WordSearch>(std::move(index));
+        words_ = std::make_unique<WordSearch>(std::move(index), filters.get());
     }
 
     // Marks what occurs in piece. May run on several threads at once.

@@ -214,7 +214,8 @@ private:
     LogBook log_;
     bool busy_ = false;
     bool closePending_ = false;
-    // The rows a scan replaced, and the catalogue only they still hold, are freed meanwhile.
+    // The rows a scan replaced, and the catalogue only they still hold, are freed on a thread
+    // of their own once the scan's rows are shown.
     BackgroundRelease retired_;
     BackgroundRelease retiredRows_;  // the file rows a refill replaces
 };

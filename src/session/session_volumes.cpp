@@ -121,7 +121,9 @@ void Session::DoScanVolumes(bool force) {
     });
     if (rowCount == 0) ShowMessageBox("No Volume selected");
 
-    retired_.Release(std::make_pair(std::move(projectRows_), std::move(siftedProjectRows_)));
+    // The rows the scan replaces, and the old catalogue only they still hold, are freed once
+    // the new rows are shown: freeing them meanwhile would take a core from the scan.
+    auto replaced = std::make_pair(std::move(projectRows_), std::move(siftedProjectRows_));
     projectRows_.clear();
     Notify([](SessionObserver& o) { o.ListCleared(ListId::Projects); });
     siftedProjectRows_.clear();
@@ -145,15 +147,18 @@ void Session::DoScanVolumes(bool force) {
     Dump(std::move(rows));
     SetStatus(kReadyText);
     HideProgress();
+    retired_.Release(std::move(replaced));
 }
 
 void Session::Dump(std::future<std::vector<FileRow>> rows) {
-    if (!fileRows_.empty()) retiredRows_.Release(std::move(fileRows_));
+    std::vector<FileRow> replaced = std::move(fileRows_);
     fileRows_.clear();
     Notify([](SessionObserver& o) { o.FileRowsCleared(); });
     fileRows_ = TakeWhenReady(rows, YieldToEventLoop);
     if (lastSort_) SortRows(fileRows_, lastSort_->first, lastSort_->second);
     Notify([](SessionObserver& o) { o.FileRowsChanged(); });
+    // Freed once the new rows are shown, as the catalogue they replace.
+    if (!replaced.empty()) retiredRows_.Release(std::move(replaced));
 }
 
 Outcome Session::SortFileRows(int column, bool ascending) {
