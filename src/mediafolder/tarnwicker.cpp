@@ -4,6 +4,7 @@
 
 #include "mediafolder/media_database_reader.h"
 #include "platform/binary_stream.h"
+#include "platform/facts_gathering.h"
 #include "platform/parallel_run.h"
 
 namespace mt {
@@ -100,10 +101,10 @@ void Tarnwicker::ReadDatabase() {
         MediaFiles.push_back(std::move(media));
         YieldToEventLoop();
     });
-    const std::vector<DirEntry> listing = TakeWhenReady(listed, YieldToEventLoop);
     // One look at each named file.
     listedExactly_.Reserve(MediaFiles.size());
-    if (GatherFactsOf(MediaFiles, requests, *mediafolder, listing, &listedExactly_) > 0) {
+    std::vector<DirEntry> listing;
+    if (GatherFactsOf(MediaFiles, requests, *mediafolder, listed, listing, &listedExactly_) > 0) {
         error = "files missing";
     }
     Scanned(true);
@@ -120,15 +121,43 @@ size_t Tarnwicker::GatherFactsOf(const MediaFileList& members, const FolderItem&
     std::vector<FactsRequest> requests;
     requests.reserve(members.size());
     for (const MediaFilePtr& media : members) requests.push_back(RequestFor(*media));
-    return GatherFactsOf(members, requests, folder, listing, nullptr);
+    std::vector<GatheredFacts> gathered =
+        folder.fileSystem().GatherFacts(folder.ShellPath(), listing, requests, {});
+    return TakeFacts(members, requests, gathered, nullptr);
 }
 
 size_t Tarnwicker::GatherFactsOf(const MediaFileList& members,
                                  const std::vector<FactsRequest>& requests,
-                                 const FolderItem& folder, const std::vector<DirEntry>& listing,
-                                 NameSet* existing) {
-    std::vector<GatheredFacts> gathered =
-        folder.fileSystem().GatherFacts(folder.ShellPath(), listing, requests, {});
+                                 const FolderItem& folder,
+                                 std::future<std::vector<DirEntry>>& listing,
+                                 std::vector<DirEntry>& listed, NameSet* existing) {
+    FileSystem& fs = folder.fileSystem();
+    std::vector<GatheredFacts> gathered = fs.GatherFacts(folder.ShellPath(), {}, requests, {});
+    listed = TakeWhenReady(listing, YieldToEventLoop);
+    const std::vector<Bytes> sidecars = ListedSidecars(listed);
+    if (!sidecars.empty()) {
+        std::vector<size_t> again;
+        std::vector<FactsRequest> requestsAgain;
+        for (size_t i = 0; i < requests.size(); ++i) {
+            if (HasListedSidecar(sidecars, requests[i].name)) {
+                again.push_back(i);
+                requestsAgain.push_back(requests[i]);
+            }
+        }
+        if (!again.empty()) {
+            std::vector<GatheredFacts> gatheredAgain =
+                fs.GatherFacts(folder.ShellPath(), listed, requestsAgain, {});
+            for (size_t k = 0; k < again.size(); ++k) {
+                gathered[again[k]] = std::move(gatheredAgain[k]);
+            }
+        }
+    }
+    return TakeFacts(members, requests, gathered, existing);
+}
+
+size_t Tarnwicker::TakeFacts(const MediaFileList& members,
+                             const std::vector<FactsRequest>& requests,
+                             std::vector<GatheredFacts>& gathered, NameSet* existing) {
     std::vector<std::string_view> found;
     found.reserve(requests.size());
     for (size_t i = 0; i < requests.size(); ++i) {

@@ -5,6 +5,7 @@
 // file by file), answers which projects it holds, and sifts them into folders of their own.
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,11 +85,18 @@ private:
     // Returns how many members have no file.
     static size_t GatherFactsOf(const MediaFileList& members, const FolderItem& folder,
                                 const std::vector<DirEntry>& listing);
-    // The same with the request of each member made already (RequestFor); the names of the
-    // files that exist go into existing when given.
+    // The same with the request of each member made already (RequestFor), and the folder's
+    // listing still being made: the facts are gathered meanwhile, and those of the few files
+    // with a sidecar beside them gathered again once the listing is in, which it is then. The
+    // names of the files that exist go into existing when given.
     static size_t GatherFactsOf(const MediaFileList& members,
                                 const std::vector<FactsRequest>& requests, const FolderItem& folder,
-                                const std::vector<DirEntry>& listing, NameSet* existing);
+                                std::future<std::vector<DirEntry>>& listing,
+                                std::vector<DirEntry>& listed, NameSet* existing);
+    // Gives each member its gathered facts; the names of the files that exist go into
+    // existing when given. Returns how many members have no file.
+    static size_t TakeFacts(const MediaFileList& members, const std::vector<FactsRequest>& requests,
+                            std::vector<GatheredFacts>& gathered, NameSet* existing);
     bool pscanned = false;
     // Whether the entry of that name in the media folder is a file that a database record
     // names (the record's name equals it, or equals it ignoring case and stands for it on a

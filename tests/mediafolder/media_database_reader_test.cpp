@@ -15,6 +15,7 @@
 #include "fixtures/database_builders.h"
 #include "fixtures/fake_window.h"
 #include "fixtures/fault_injecting_file_system.h"
+#include "fixtures/mac_metadata_builders.h"
 #include "fixtures/media_files.h"
 #include "fixtures/realdata.h"
 #include "fixtures/temp_folder.h"
@@ -125,6 +126,44 @@ TEST(MediaDatabaseReaderTest, TheWindowStaysResponsiveWhileASlowListingIsMade) {
     EXPECT_EQ(folder.error, "");
     // About every 10 ms of the wait.
     EXPECT_GE(yieldsWhileListing, 5);
+}
+
+// The files are looked at while the folder is still being listed; a file with a sidecar
+// beside it still has its Mac metadata from the sidecar, whenever the listing comes in.
+TEST(MediaDatabaseReaderTest, RecordedFilesHaveTheirMetadataWhereverItLies) {
+    TempFolder temp;
+    const std::string media = MakeMediaFolder(MakeVolume(temp.path(), "Media"));
+    WriteMediaFile(media + "/Side.omf", "Spot30", 100);
+    WriteSidecar(media + "/Side.omf", "TEXT", "ttxt", Bytes(300, 'r'));
+    WriteMediaFile(media + "/Plain.omf", "Spot30", 100);
+    WriteSidecar(media + "/._Gone.omf", "PICT", "ttxt");  // the sidecar of no file
+    const bool attributes = SupportsUserAttributes(media);
+    WriteMediaFile(media + "/Attr.omf", "Spot30", 100);
+    if (attributes) SetFinderInfoAttribute(media + "/Attr.omf", "AIFF");
+    WriteFileBytes(media + "/msmFMID.pmr", BuildDatabase({{MobId(1), "Side.omf", "Spot30"},
+                                                          {MobId(2), "Plain.omf", "Spot30"},
+                                                          {MobId(3), "Attr.omf", "Spot30"}}));
+    SlowListing slow;
+    for (FileSystem* fs : std::initializer_list<FileSystem*>{&RealFileSystem(), &slow}) {
+        SCOPED_TRACE(fs == &slow ? "listed slowly" : "listed at once");
+        Tarnwicker folder(FolderItem::Volume(temp.Path("Media"), *fs), false);
+        folder.ReadDatabase();
+
+        ASSERT_EQ(folder.MediaFiles.size(), 3u);
+        for (const auto& m : folder.MediaFiles) ASSERT_TRUE(m->facts) << m->filename;
+        const FileFacts& side = *folder.MediaFiles[0]->facts;
+        EXPECT_TRUE(side.metadataInSidecar);
+        EXPECT_EQ(side.macType, "TEXT");
+        EXPECT_EQ(side.resourceForkLength, 300u);
+        const FileFacts& plain = *folder.MediaFiles[1]->facts;
+        EXPECT_FALSE(plain.metadataInSidecar);
+        EXPECT_EQ(plain.macType, "");
+        EXPECT_EQ(plain.resourceForkLength, 0u);
+        const FileFacts& attr = *folder.MediaFiles[2]->facts;
+        EXPECT_EQ(attr.macType, attributes ? "AIFF" : "");
+        EXPECT_EQ(attr.metadataInAttributes, attributes);
+        EXPECT_EQ(folder.error, "");
+    }
 }
 
 // Stat finds an entry whatever the letter case of the name asked for, as on the Mac's own
