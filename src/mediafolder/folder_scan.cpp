@@ -71,11 +71,22 @@ void Tarnwicker::ReadAFolder(const std::optional<FolderItem>& folder,
         }
         return entries.count(name) > 0;
     };
+    std::vector<int> media;
+    std::vector<std::string_view> mediaNames;
+    for (int i = 0; i < list.Count(); ++i) {
+        if (list.Visible(i) && !list.Directory(i) && IsMediaExtension(list.Name(i))) {
+            media.push_back(i);
+            mediaNames.push_back(list.Name(i));
+        }
+    }
+    // Asked all at once: a media folder's names are as many as its records.
+    const std::vector<bool> recorded =
+        inMediaFolder ? listedExactly_.ContainsEach(mediaNames) : std::vector<bool>();
     std::vector<int> taken;
     std::vector<FactsRequest> requests;
-    for (int i = 0; i < list.Count(); ++i) {
-        if (list.Visible(i) && !list.Directory(i) && IsMediaExtension(list.Name(i)) &&
-            !(inMediaFolder && ListedByDatabase(list.Name(i), isEntry))) {
+    for (size_t k = 0; k < media.size(); ++k) {
+        const int i = media[k];
+        if (!(inMediaFolder && (recorded[k] || ListedByDatabase(list.Name(i), isEntry)))) {
             taken.push_back(i);
             requests.push_back({list.Name(i), true});
         }

@@ -26,6 +26,7 @@ AttributeFreeTable::AttributeFreeTable(const std::vector<FileStamp>& stamps,
         }
     }
     inOrder_ = earlier ? earlier->inOrder_ : stamps;
+    merged_ = earlier != nullptr;
 }
 
 void AttributeFreeTable::Put(const FileStamp& stamp, bool replace) {
@@ -70,6 +71,8 @@ void AttributeFreeFiles::Remember(const Folder& folder, const std::vector<FileSt
     size_t found = 0;
     for (const FileStamp& stamp : stamps) found += stamp.inode != 0;
     std::shared_ptr<const AttributeFreeTable> earlier = Of(folder);
+    // A rescan that finds every file as the last one did has nothing new to keep.
+    if (earlier && earlier->MadeOfExactly(stamps)) return;
     if (earlier && found >= earlier->Count()) earlier.reset();
     if (!earlier && found == 0) return;
     auto table = std::make_shared<const AttributeFreeTable>(stamps, earlier.get());

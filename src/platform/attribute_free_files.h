@@ -34,6 +34,10 @@ public:
     // files in the same order, and a look in that order costs no jump through memory.
     bool Has(size_t position, const FileStamp& stamp) const;
     size_t Count() const { return count_; }
+    // Whether a table made of these stamps alone would be this one.
+    bool MadeOfExactly(const std::vector<FileStamp>& stamps) const {
+        return !merged_ && inOrder_ == stamps;
+    }
 
 private:
     // Puts stamp in its slot; replace: over a stamp of the same inode.
@@ -43,6 +47,7 @@ private:
     std::vector<FileStamp> slots_;    // open addressing; inode 0 is an empty slot
     std::vector<FileStamp> inOrder_;  // the stamps of the largest gather, in its order
     size_t count_ = 0;
+    bool merged_ = false;  // holds stamps of an earlier table too
 };
 
 class AttributeFreeFiles {

@@ -93,6 +93,29 @@ bool NameSet::Contains(std::string_view name) const {
     return slots_[Find(name, HashOf(name))].where != 0;
 }
 
+std::vector<bool> NameSet::ContainsEach(std::span<const std::string_view> names) const {
+    std::vector<bool> found(names.size(), false);
+    if (count_ == 0) return found;
+    std::vector<uint64_t> hashes(names.size());
+    for (size_t i = 0; i < names.size(); ++i) hashes[i] = HashOf(names[i]);
+    // As in InsertEach: the slot of a name some places ahead is fetched, and the stored name
+    // its slot points to a few places ahead, while this one is looked up.
+    constexpr size_t kSlotAhead = 16;
+    constexpr size_t kNameAhead = 8;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i + kSlotAhead < names.size()) {
+            FetchSoon(&slots_[static_cast<size_t>(hashes[i + kSlotAhead]) & mask]);
+        }
+        if (i + kNameAhead < names.size()) {
+            const Slot& ahead = slots_[static_cast<size_t>(hashes[i + kNameAhead]) & mask];
+            if (ahead.where != 0) FetchSoon(names_.data() + ahead.where - 1);
+        }
+        found[i] = slots_[Find(names[i], hashes[i])].where != 0;
+    }
+    return found;
+}
+
 void NameSet::Clear() {
     slots_.clear();
     names_.clear();

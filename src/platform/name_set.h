@@ -20,6 +20,8 @@ public:
     // Inserts every name; for many names, faster than one by one.
     void InsertEach(std::span<const std::string_view> names);
     bool Contains(std::string_view name) const;
+    // Whether each name is in the set; for many names, faster than one by one.
+    std::vector<bool> ContainsEach(std::span<const std::string_view> names) const;
     bool Empty() const { return count_ == 0; }
     size_t Size() const { return count_; }
     void Clear();

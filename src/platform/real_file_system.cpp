@@ -15,6 +15,7 @@
 #include "platform/mac_metadata.h"
 #include "platform/mount_table.h"
 #include "platform/parallel_run.h"
+#include "platform/sorted_listing.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #define MT_POSIX 1
@@ -79,36 +80,6 @@ std::optional<Bytes> ReadWholeFile(FileSystem& fs, const std::string& path) {
 }
 
 namespace {
-
-// Sorts a listing by name (byte order), moving each entry once. Names are compared by their
-// first 16 bytes packed into two numbers first: most names differ there, and the numbers sit
-// side by side in memory, where the entries do not.
-void SortByName(std::vector<DirEntry>& entries) {
-    struct Key {
-        uint64_t high, low;
-        uint32_t index;
-    };
-    auto pack = [](const Bytes& name, size_t from) {
-        uint64_t packed = 0;
-        for (size_t i = from; i < from + 8; ++i) {
-            packed = (packed << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
-        }
-        return packed;
-    };
-    std::vector<Key> keys(entries.size());
-    for (uint32_t i = 0; i < keys.size(); ++i) {
-        keys[i] = {pack(entries[i].name, 0), pack(entries[i].name, 8), i};
-    }
-    std::sort(keys.begin(), keys.end(), [&entries](const Key& a, const Key& b) {
-        if (a.high != b.high) return a.high < b.high;
-        if (a.low != b.low) return a.low < b.low;
-        return entries[a.index].name < entries[b.index].name;
-    });
-    std::vector<DirEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const Key& key : keys) sorted.push_back(std::move(entries[key.index]));
-    entries = std::move(sorted);
-}
 
 #ifdef MT_POSIX
 
@@ -326,6 +297,40 @@ FileStamp StampOf(const struct statx& sx) {
     return {sx.stx_ino, sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec};
 }
 
+// The Mac metadata of one entry of GatherOne, from its listed attributes (asked of the open
+// file where there is one, else by path), its sidecar and, on HFS+, its "rsrc" entry.
+void GatherMacMetadata(const GatherPlace& place, const FactsRequest& request, const FileInfo& info,
+                       int fd, const std::string& path, MacMetadataAccess& access,
+                       FileFacts& facts) {
+    if (!access.attributes.empty()) {
+        access.attributeValue = [&](const std::string& attribute) {
+            return AttributeValue(fd, path, attribute);
+        };
+        access.attributeLength = [&](const std::string& attribute) {
+            return AttributeLength(fd, path, attribute);
+        };
+    }
+    if (facts.metadataInSidecar) {
+        access.sidecar = [&] { return SidecarAt(place.dirfd, request.name); };
+    }
+    // Elsewhere than on HFS+ a file holds no "rsrc" entry; through a link it might.
+    if (place.hfs || info.isSymlink) {
+        access.hfsForkLength = [&]() -> uint64_t {
+            struct statx fork;
+            const Bytes forkName = request.name + "/rsrc";
+            if (::statx(place.dirfd, forkName.c_str(), AT_SYMLINK_NOFOLLOW, kStatxMask, &fork) !=
+                0) {
+                return 0;
+            }
+            return HfsForkLengthFrom(InfoFromStatx(fork), info);
+        };
+    }
+    const MacMetadataFacts metadata = MacMetadataFactsOf(access);
+    facts.macType = metadata.macType;
+    facts.resourceForkLength = metadata.resourceForkLength;
+    facts.metadataInAttributes = metadata.inAttributes;
+}
+
 // The facts of one entry, relative to the folder's descriptor: the file opened once when its
 // data is to be read (statx and the attribute listing then ask the open file), else one statx
 // and one attribute listing by name; no listing for a file that the last gather found
@@ -370,33 +375,10 @@ void GatherOne(const GatherPlace& place, const FactsRequest& request, const Data
         fd >= 0 || knownFree ? std::string() : JoinPath(place.folder, request.name);
     if (!knownFree) access.attributes = AttributeNames(fd, path);
     if (access.attributes.empty()) attributeFree = stamp;
-    if (!access.attributes.empty()) {
-        access.attributeValue = [&](const std::string& attribute) {
-            return AttributeValue(fd, path, attribute);
-        };
-        access.attributeLength = [&](const std::string& attribute) {
-            return AttributeLength(fd, path, attribute);
-        };
-    }
-    if (facts.metadataInSidecar) {
-        access.sidecar = [&] { return SidecarAt(place.dirfd, request.name); };
-    }
-    // Elsewhere than on HFS+ a file holds no "rsrc" entry; through a link it might.
-    if (place.hfs || info.isSymlink) {
-        access.hfsForkLength = [&]() -> uint64_t {
-            struct statx fork;
-            const Bytes forkName = request.name + "/rsrc";
-            if (::statx(place.dirfd, forkName.c_str(), AT_SYMLINK_NOFOLLOW, kStatxMask, &fork) !=
-                0) {
-                return 0;
-            }
-            return HfsForkLengthFrom(InfoFromStatx(fork), info);
-        };
-    }
-    const MacMetadataFacts metadata = MacMetadataFactsOf(access);
-    facts.macType = metadata.macType;
-    facts.resourceForkLength = metadata.resourceForkLength;
-    facts.metadataInAttributes = metadata.inAttributes;
+    // Most files hold no Mac metadata in any of the places it could be: nothing to look at.
+    const bool metadataPossible =
+        !access.attributes.empty() || facts.metadataInSidecar || place.hfs || info.isSymlink;
+    if (metadataPossible) GatherMacMetadata(place, request, info, fd, path, access, facts);
 
     if (fd >= 0 && reader && S_ISREG(sx.stx_mode)) {
         PosixReadableFile data(fd, sx.stx_size, false);
@@ -448,10 +430,16 @@ public:
             ::close(fd);
             return entries;
         }
+        // A folder's own size tells roughly how many entries it holds (some 32 bytes each on
+        // ext4): room for them is made once.
+        SortedListing listing;
+        struct stat folderInfo;
+        if (::fstat(fd, &folderInfo) == 0 && folderInfo.st_size > 0) {
+            listing.Reserve(
+                std::min<size_t>(static_cast<size_t>(folderInfo.st_size) / 32, 1 << 20));
+        }
         while (struct dirent* d = ::readdir(dir)) {
             if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-            DirEntry e;
-            e.name = d->d_name;
             unsigned char type = d->d_type;
             if (type == DT_UNKNOWN) {
                 struct stat st;
@@ -459,15 +447,12 @@ public:
                     type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
                 }
             }
-            e.isFolder = type == DT_DIR;
-            e.isSymlink = type == DT_LNK;
-            entries.push_back(std::move(e));
+            listing.Add(d->d_name, type == DT_DIR, type == DT_LNK);
         }
         ::closedir(dir);
         // Directory order differs between file systems; sorted names give every listing
         // of the same folder the same order.
-        SortByName(entries);
-        return entries;
+        return listing.Take();
     }
 
     FileError CreateFolder(const std::string& path) override {
@@ -792,17 +777,13 @@ public:
         return info;
     }
     std::vector<DirEntry> List(const std::string& folder) override {
-        std::vector<DirEntry> entries;
+        SortedListing listing;
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(fs::u8path(folder), ec)) {
-            DirEntry entry;
-            entry.name = Utf8(e.path().filename());
-            entry.isSymlink = e.is_symlink(ec);
-            entry.isFolder = e.is_directory(ec) && !entry.isSymlink;
-            entries.push_back(std::move(entry));
+            const bool isSymlink = e.is_symlink(ec);
+            listing.Add(Utf8(e.path().filename()), e.is_directory(ec) && !isSymlink, isSymlink);
         }
-        SortByName(entries);
-        return entries;
+        return listing.Take();
     }
     FileError CreateFolder(const std::string& path) override {
         std::error_code ec;

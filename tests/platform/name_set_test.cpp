@@ -52,5 +52,25 @@ TEST(NameSetTest, NamesInsertedTogetherAreThoseInsertedOneByOne) {
     EXPECT_FALSE(together.Contains("clip13000"));
 }
 
+TEST(NameSetTest, NamesAskedTogetherAreAnsweredAsOneByOne) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i) names.push_back("take" + std::to_string(i) + ".omf");
+    names.push_back("");
+    NameSet set;
+    std::vector<std::string_view> asked(names.begin(), names.end());
+    EXPECT_EQ(set.ContainsEach(asked), std::vector<bool>(asked.size(), false)) << "empty set";
+    for (size_t i = 0; i < names.size(); i += 3) set.Insert(names[i]);
+    asked.push_back("TAKE0.omf");
+    // Short runs too, where nothing lies ahead to fetch.
+    for (size_t count : {asked.size(), size_t(0), size_t(1), size_t(9), size_t(17)}) {
+        const std::span<const std::string_view> some(asked.data(), count);
+        const std::vector<bool> together = set.ContainsEach(some);
+        ASSERT_EQ(together.size(), count);
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(together[i], set.Contains(some[i])) << "\"" << some[i] << "\"";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mt
