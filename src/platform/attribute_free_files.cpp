@@ -71,8 +71,9 @@ void AttributeFreeFiles::Remember(const Folder& folder, const std::vector<FileSt
     size_t found = 0;
     for (const FileStamp& stamp : stamps) found += stamp.inode != 0;
     std::shared_ptr<const AttributeFreeTable> earlier = Of(folder);
-    // A rescan that finds every file as the last one did has nothing new to keep.
-    if (earlier && earlier->MadeOfExactly(stamps)) return;
+    // A gather that found no file without attributes, or every file as the last one did,
+    // has nothing new to keep.
+    if (earlier && (found == 0 || earlier->MadeOfExactly(stamps))) return;
     if (earlier && found >= earlier->Count()) earlier.reset();
     if (!earlier && found == 0) return;
     auto table = std::make_shared<const AttributeFreeTable>(stamps, earlier.get());

@@ -661,6 +661,7 @@ public:
                                            const std::vector<DirEntry>& listing,
                                            const std::vector<FactsRequest>& requests,
                                            const DataReader& reader) override {
+        if (requests.empty()) return {};
         const int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dirfd < 0) return FileSystem::GatherFacts(folder, listing, requests, reader);
         struct statfs fsInfo;

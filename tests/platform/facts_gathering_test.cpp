@@ -200,9 +200,12 @@ TEST(AttributeFreeFilesTest, RemembersStampsAndKeepsThoseAGatherDidNotLookAt) {
     EXPECT_FALSE(memory.Of(folder)->Has({10, 100, 7})) << "another change time";
     EXPECT_FALSE(memory.Of(folder)->Has({12, 100, 5})) << "another inode";
     EXPECT_FALSE(memory.Of(folder)->Has({0, 1, 1})) << "inode 0 names no file";
-    // The same stamps again keep the table as it is.
+    // The same stamps again, or none, keep the table as it is.
     const auto first = memory.Of(folder);
     memory.Remember(folder, {{10, 100, 5}, {11, 100, 6}, {0, 1, 1}});
+    EXPECT_EQ(memory.Of(folder), first);
+    memory.Remember(folder, {});
+    memory.Remember(folder, {{0, 1, 1}});
     EXPECT_EQ(memory.Of(folder), first);
     // A gather of one file keeps what it did not look at, and takes the new stamp.
     memory.Remember(folder, {{11, 200, 0}});
