@@ -10,8 +10,6 @@
 namespace mt {
 
 namespace {
-// From this many members on, their facts are handed out on every core.
-constexpr size_t kMembersForThreads = 8192;
 
 // The database opened for reading; nullopt, with error set, when it cannot be opened.
 std::optional<BinaryStream> OpenDatabase(const FolderItem& database, std::string& error) {
@@ -121,9 +119,9 @@ size_t Tarnwicker::GatherFactsOf(const MediaFileList& members, const FolderItem&
     std::vector<FactsRequest> requests;
     requests.reserve(members.size());
     for (const MediaFilePtr& media : members) requests.push_back(RequestFor(*media));
-    std::vector<GatheredFacts> gathered =
-        folder.fileSystem().GatherFacts(folder.ShellPath(), listing, requests, {});
-    return TakeFacts(members, requests, gathered, nullptr);
+    std::vector<char> exists(requests.size(), 0);
+    GiveFacts(members, requests, {}, folder, listing, exists);
+    return NoteFound(requests, exists, nullptr);
 }
 
 size_t Tarnwicker::GatherFactsOf(const MediaFileList& members,
@@ -131,8 +129,8 @@ size_t Tarnwicker::GatherFactsOf(const MediaFileList& members,
                                  const FolderItem& folder,
                                  std::future<std::vector<DirEntry>>& listing,
                                  std::vector<DirEntry>& listed, NameSet* existing) {
-    FileSystem& fs = folder.fileSystem();
-    std::vector<GatheredFacts> gathered = fs.GatherFacts(folder.ShellPath(), {}, requests, {});
+    std::vector<char> exists(requests.size(), 0);
+    GiveFacts(members, requests, {}, folder, {}, exists);
     listed = TakeWhenReady(listing, YieldToEventLoop);
     const std::vector<Bytes> sidecars = ListedSidecars(listed);
     if (!sidecars.empty()) {
@@ -144,34 +142,33 @@ size_t Tarnwicker::GatherFactsOf(const MediaFileList& members,
                 requestsAgain.push_back(requests[i]);
             }
         }
-        if (!again.empty()) {
-            std::vector<GatheredFacts> gatheredAgain =
-                fs.GatherFacts(folder.ShellPath(), listed, requestsAgain, {});
-            for (size_t k = 0; k < again.size(); ++k) {
-                gathered[again[k]] = std::move(gatheredAgain[k]);
-            }
-        }
+        if (!again.empty()) GiveFacts(members, requestsAgain, again, folder, listed, exists);
     }
-    return TakeFacts(members, requests, gathered, existing);
+    return NoteFound(requests, exists, existing);
 }
 
-size_t Tarnwicker::TakeFacts(const MediaFileList& members,
-                             const std::vector<FactsRequest>& requests,
-                             std::vector<GatheredFacts>& gathered, NameSet* existing) {
+void Tarnwicker::GiveFacts(const MediaFileList& members, const std::vector<FactsRequest>& requests,
+                           const std::vector<size_t>& memberOf, const FolderItem& folder,
+                           const std::vector<DirEntry>& listing, std::vector<char>& exists) {
+    // Each member takes its facts where they are gathered, on every core for a large
+    // catalogue: the members lie all over memory.
+    folder.fileSystem().GatherFactsInto(folder.ShellPath(), listing, requests, {},
+                                        [&](size_t k, GatheredFacts&& gathered) {
+                                            const size_t i = memberOf.empty() ? k : memberOf[k];
+                                            exists[i] = gathered.facts.exists ? 1 : 0;
+                                            members[i]->facts = std::move(gathered.facts);
+                                        });
+}
+
+size_t Tarnwicker::NoteFound(const std::vector<FactsRequest>& requests,
+                             const std::vector<char>& exists, NameSet* existing) {
     std::vector<std::string_view> found;
     found.reserve(requests.size());
     for (size_t i = 0; i < requests.size(); ++i) {
-        if (gathered[i].facts.exists) found.push_back(requests[i].name);
+        if (exists[i]) found.push_back(requests[i].name);
     }
     if (existing) existing->InsertEach(found);
-    // The members lie all over memory: a large catalogue takes its facts on every core.
-    auto give = [&](size_t i) { members[i]->facts = std::move(gathered[i].facts); };
-    if (members.size() < kMembersForThreads) {
-        for (size_t i = 0; i < members.size(); ++i) give(i);
-    } else {
-        RunInParallel(members.size(), CoresForWork(), give, YieldToEventLoop);
-    }
-    return members.size() - found.size();
+    return requests.size() - found.size();
 }
 
 void Tarnwicker::RefreshFacts() {

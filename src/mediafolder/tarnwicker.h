@@ -93,10 +93,16 @@ private:
                                 const std::vector<FactsRequest>& requests, const FolderItem& folder,
                                 std::future<std::vector<DirEntry>>& listing,
                                 std::vector<DirEntry>& listed, NameSet* existing);
-    // Gives each member its gathered facts; the names of the files that exist go into
-    // existing when given. Returns how many members have no file.
-    static size_t TakeFacts(const MediaFileList& members, const std::vector<FactsRequest>& requests,
-                            std::vector<GatheredFacts>& gathered, NameSet* existing);
+    // Gives members[memberOf[k]] (members[k] where memberOf is empty) the facts of
+    // requests[k], entries of folder (whose listing this is), and notes in exists whether its
+    // file exists.
+    static void GiveFacts(const MediaFileList& members, const std::vector<FactsRequest>& requests,
+                          const std::vector<size_t>& memberOf, const FolderItem& folder,
+                          const std::vector<DirEntry>& listing, std::vector<char>& exists);
+    // Puts the names of the requests whose files exist into existing, when given; returns how
+    // many do not exist.
+    static size_t NoteFound(const std::vector<FactsRequest>& requests,
+                            const std::vector<char>& exists, NameSet* existing);
     bool pscanned = false;
     // Whether the entry of that name in the media folder is a file that a database record
     // names (the record's name equals it, or equals it ignoring case and stands for it on a

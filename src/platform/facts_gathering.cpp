@@ -77,4 +77,12 @@ std::vector<GatheredFacts> FileSystem::GatherFacts(const std::string& folder,
     return GatherFactsOneByOne(*this, folder, listing, requests, reader);
 }
 
+void FileSystem::GatherFactsInto(const std::string& folder, const std::vector<DirEntry>& listing,
+                                 const std::vector<FactsRequest>& requests,
+                                 const DataReader& reader,
+                                 const std::function<void(size_t, GatheredFacts&&)>& take) {
+    std::vector<GatheredFacts> gathered = GatherFacts(folder, listing, requests, reader);
+    for (size_t i = 0; i < gathered.size(); ++i) take(i, std::move(gathered[i]));
+}
+
 }  // namespace mt

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -132,6 +133,13 @@ public:
                                                    const std::vector<DirEntry>& listing,
                                                    const std::vector<FactsRequest>& requests,
                                                    const DataReader& reader);
+    // The same, the facts of request i handed to take(i, facts) instead of kept in a list,
+    // each once, in no set order and possibly on several threads at once, for different i.
+    // A file system that knows a faster way hands each over as soon as it has it.
+    virtual void GatherFactsInto(const std::string& folder, const std::vector<DirEntry>& listing,
+                                 const std::vector<FactsRequest>& requests,
+                                 const DataReader& reader,
+                                 const std::function<void(size_t, GatheredFacts&&)>& take);
 };
 
 // The file system of this machine. Lives for the whole run.

@@ -661,9 +661,24 @@ public:
                                            const std::vector<DirEntry>& listing,
                                            const std::vector<FactsRequest>& requests,
                                            const DataReader& reader) override {
-        if (requests.empty()) return {};
+        std::vector<GatheredFacts> result(requests.size());
+        GatherFactsInto(
+            folder, listing, requests, reader,
+            [&result](size_t i, GatheredFacts&& facts) { result[i] = std::move(facts); });
+        return result;
+    }
+
+    void GatherFactsInto(const std::string& folder, const std::vector<DirEntry>& listing,
+                         const std::vector<FactsRequest>& requests, const DataReader& reader,
+                         const std::function<void(size_t, GatheredFacts&&)>& take) override {
+        if (requests.empty()) return;
         const int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirfd < 0) return FileSystem::GatherFacts(folder, listing, requests, reader);
+        if (dirfd < 0) {
+            std::vector<GatheredFacts> gathered =
+                GatherFactsOneByOne(*this, folder, listing, requests, reader);
+            for (size_t i = 0; i < gathered.size(); ++i) take(i, std::move(gathered[i]));
+            return;
+        }
         struct statfs fsInfo;
         const bool typeKnown = ::fstatfs(dirfd, &fsInfo) == 0;
         GatherPlace place;
@@ -680,10 +695,11 @@ public:
             place.attributeFree = attributeFree_.Of(key);
             place.rememberAttributeFree = true;
         }
-        std::vector<GatheredFacts> result(requests.size());
         std::vector<FileStamp> stamps(requests.size());
         auto job = [&](size_t i) {
-            GatherOne(place, requests[i], reader, i, result[i], stamps[i]);
+            GatheredFacts gathered;
+            GatherOne(place, requests[i], reader, i, gathered, stamps[i]);
+            take(i, std::move(gathered));
         };
         try {
             const unsigned cores = CoresForWork();
@@ -703,7 +719,6 @@ public:
         }
         ::close(dirfd);
         if (place.rememberAttributeFree) attributeFree_.Remember(key, stamps);
-        return result;
     }
 
 private:

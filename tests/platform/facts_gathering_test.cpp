@@ -117,6 +117,22 @@ TEST(GatherFactsTest, InParallelTheSameAsCallByCallAndAsAReferenceAsks) {
     const auto reference = oneByOne.GatherFacts(folder, listing, requests, LastBytes);
     ASSERT_EQ(parallel.size(), requests.size());
     ASSERT_EQ(reference.size(), requests.size());
+    // Handed over as they are gathered instead: each once, with the same facts.
+    for (FileSystem* fs : {&RealFileSystem(), static_cast<FileSystem*>(&oneByOne)}) {
+        std::vector<GatheredFacts> handed(requests.size());
+        std::vector<std::atomic<int>> times(requests.size());
+        fs->GatherFactsInto(folder, listing, requests, LastBytes,
+                            [&](size_t i, GatheredFacts&& facts) {
+                                ++times[i];
+                                handed[i] = std::move(facts);
+                            });
+        for (size_t i = 0; i < requests.size(); ++i) {
+            SCOPED_TRACE("handed over: entry " + requests[i].name);
+            EXPECT_EQ(times[i].load(), 1);
+            ExpectSameFacts(handed[i].facts, reference[i].facts);
+            EXPECT_EQ(handed[i].read, reference[i].read);
+        }
+    }
 
     const FolderItem media = FolderItem::Volume(folder, RealFileSystem());
     int withSidecar = 0, withType = 0, withFork = 0, read = 0;
