@@ -93,7 +93,8 @@ FileRow FileRowOfBytes(MediaFile& media) { return FileRowMaker().RowOfBytes(medi
 FileRow FileRowOf(MediaFile& media) { return FileRowMaker().Row(media); }
 
 std::vector<FileRow> FileRowsOf(const std::vector<TarnwickerPtr>& folders,
-                                const std::function<void()>& whileWaiting) {
+                                const std::function<void()>& whileWaiting,
+                                std::vector<FileRow> room) {
     std::vector<MediaFile*> members;
     for (const auto& folder : folders) {
         if (!folder) continue;
@@ -101,7 +102,10 @@ std::vector<FileRow> FileRowsOf(const std::vector<TarnwickerPtr>& folders,
             if (media) members.push_back(media.get());
         }
     }
-    std::vector<FileRow> rows(members.size());
+    // Each row is given anew below; rows already in the room take the new ones in place, and
+    // a large list is not made again from fresh memory at every refill.
+    std::vector<FileRow> rows = std::move(room);
+    rows.resize(members.size());
     if (members.size() < kRowsForThreads) {
         FileRowMaker maker;
         for (size_t i = 0; i < members.size(); ++i) {
@@ -124,8 +128,10 @@ std::vector<FileRow> FileRowsOf(const std::vector<TarnwickerPtr>& folders,
     return rows;
 }
 
-std::future<std::vector<FileRow>> FileRowsMeanwhile(const std::vector<TarnwickerPtr>& folders) {
-    return MadeMeanwhile([folders] { return FileRowsOf(folders, {}); });
+std::future<std::vector<FileRow>> FileRowsMeanwhile(const std::vector<TarnwickerPtr>& folders,
+                                                    std::vector<FileRow> room) {
+    auto made = std::make_shared<std::vector<FileRow>>(std::move(room));
+    return MadeMeanwhile([folders, made] { return FileRowsOf(folders, {}, std::move(*made)); });
 }
 
 int CompareRows(const FileRow& a, const FileRow& b, int column) {

@@ -217,7 +217,6 @@ private:
     // The rows a scan replaced, and the catalogue only they still hold, are freed on a thread
     // of their own once the scan's rows are shown.
     BackgroundRelease retired_;
-    BackgroundRelease retiredRows_;  // the file rows a refill replaces
 };
 
 }  // namespace mt

@@ -128,8 +128,12 @@ void Session::DoScanVolumes(bool force) {
     Notify([](SessionObserver& o) { o.ListCleared(ListId::Projects); });
     siftedProjectRows_.clear();
     Notify([](SessionObserver& o) { o.ListCleared(ListId::SiftedProjects); });
-    // The file rows come from the catalogues alone: they are made meanwhile.
-    std::future<std::vector<FileRow>> rows = FileRowsMeanwhile(folders);
+    // The file rows come from the catalogues alone: they are made meanwhile, in the room the
+    // rows they replace took, which the list gives up now.
+    std::vector<FileRow> room = std::move(fileRows_);
+    fileRows_.clear();
+    Notify([](SessionObserver& o) { o.FileRowsCleared(); });
+    std::future<std::vector<FileRow>> rows = FileRowsMeanwhile(folders, std::move(room));
     const size_t highest = names.Count() == 0 ? 0 : names.Count() - 1;
     BuildProjects(names, folders,
                   [&](size_t k, const ProjectPtr& project, bool sifted, const std::string& status) {
@@ -151,14 +155,9 @@ void Session::DoScanVolumes(bool force) {
 }
 
 void Session::Dump(std::future<std::vector<FileRow>> rows) {
-    std::vector<FileRow> replaced = std::move(fileRows_);
-    fileRows_.clear();
-    Notify([](SessionObserver& o) { o.FileRowsCleared(); });
     fileRows_ = TakeWhenReady(rows, YieldToEventLoop);
     if (lastSort_) SortRows(fileRows_, lastSort_->first, lastSort_->second);
     Notify([](SessionObserver& o) { o.FileRowsChanged(); });
-    // Freed once the new rows are shown, as the catalogue they replace.
-    if (!replaced.empty()) retiredRows_.Release(std::move(replaced));
 }
 
 Outcome Session::SortFileRows(int column, bool ascending) {

@@ -80,17 +80,29 @@ TEST(FileRowTest, ALargeCatalogueGivesTheRowsOfItsFilesInOrder) {
         }
         folders.push_back(folder);
     }
-    const std::vector<FileRow> rows = FileRowsOf(folders);
-    ASSERT_EQ(rows.size(), 12000u);
-    size_t k = 0;
-    for (const auto& folder : folders) {
-        for (const auto& media : folder->MediaFiles) {
-            const FileRow one = FileRowOf(*media);
-            EXPECT_EQ(rows[k].cells, one.cells) << "row " << k;
-            EXPECT_EQ(rows[k].date, one.date);
-            EXPECT_EQ(rows[k].size, one.size);
-            EXPECT_EQ(rows[k].italic, one.italic);
-            ++k;
+    // Made afresh, or in the room of rows no longer wanted, more or fewer than these.
+    auto oldRows = [](size_t count) {
+        FileRow old;
+        old.cells.fill(std::string(40, 'x'));
+        old.date = TimePoint(std::chrono::seconds(5));
+        old.size = 1;
+        old.italic = true;
+        return std::vector<FileRow>(count, old);
+    };
+    for (size_t roomFor : {size_t(0), size_t(15000), size_t(100)}) {
+        SCOPED_TRACE("made in the room of " + std::to_string(roomFor) + " rows");
+        const std::vector<FileRow> rows = FileRowsOf(folders, {}, oldRows(roomFor));
+        ASSERT_EQ(rows.size(), 12000u);
+        size_t k = 0;
+        for (const auto& folder : folders) {
+            for (const auto& media : folder->MediaFiles) {
+                const FileRow one = FileRowOf(*media);
+                EXPECT_EQ(rows[k].cells, one.cells) << "row " << k;
+                EXPECT_EQ(rows[k].date, one.date);
+                EXPECT_EQ(rows[k].size, one.size);
+                EXPECT_EQ(rows[k].italic, one.italic);
+                ++k;
+            }
         }
     }
 }

@@ -81,8 +81,8 @@ TEST_F(SessionScanTest, NotificationsComeInTheOrderOfTheScan) {
 
     EXPECT_EQ(observer.events,
               (std::vector<std::string>{"text Volumes 0", "text Volumes 1", "cleared Projects",
-                                        "cleared SiftedProjects", "added Projects 0",
-                                        "added SiftedProjects 0", "buttons", "files cleared",
+                                        "cleared SiftedProjects", "files cleared",
+                                        "added Projects 0", "added SiftedProjects 0", "buttons",
                                         "files changed", "buttons"}));
 }
 
