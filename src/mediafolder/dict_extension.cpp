@@ -7,16 +7,17 @@
 namespace mt {
 
 void CaseInsensitiveDictionary::Set(const Bytes& key, const Bytes& value) {
-    auto [it, added] = index_.try_emplace(LowerAscii(key), entries_.size());
-    if (added) {
-        entries_.emplace_back(key, value);
-    } else {
+    // Set for every record of a database: a key already there costs no copy of it.
+    if (auto it = index_.find(std::string_view(key)); it != index_.end()) {
         entries_[it->second].second = value;
+        return;
     }
+    index_.emplace(key, entries_.size());
+    entries_.emplace_back(key, value);
 }
 
 const Bytes* CaseInsensitiveDictionary::Lookup(const Bytes& key) const {
-    auto it = index_.find(LowerAscii(key));
+    auto it = index_.find(std::string_view(key));
     return it == index_.end() ? nullptr : &entries_[it->second].second;
 }
 

@@ -23,7 +23,7 @@ public:
 
 private:
     std::vector<std::pair<Bytes, Bytes>> entries_;
-    std::unordered_map<Bytes, size_t> index_;  // folded key -> entry
+    std::unordered_map<Bytes, size_t, HashIgnoringCase, EqualIgnoringCase> index_;  // key -> entry
 };
 
 namespace DictExtension {

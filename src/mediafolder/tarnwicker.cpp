@@ -10,6 +10,8 @@
 namespace mt {
 
 namespace {
+// From this many members on, a new read lets go of the old ones on a thread of their own.
+constexpr size_t kMembersLetGoMeanwhile = 8192;
 
 // The database opened for reading; nullopt, with error set, when it cannot be opened.
 std::optional<BinaryStream> OpenDatabase(const FolderItem& database, std::string& error) {
@@ -68,6 +70,11 @@ void Tarnwicker::CheckMediaFolder() {
 
 void Tarnwicker::ReadDatabase() {
     projectdict.Clear();
+    // A large catalogue's members are let go of on a thread of their own: whoever else holds
+    // them, each is a jump through memory.
+    if (MediaFiles.size() >= kMembersLetGoMeanwhile) {
+        retiredMembers_.Release(std::move(MediaFiles));
+    }
     MediaFiles.clear();
     listedExactly_.Clear();
     listedFolded_.clear();
@@ -152,12 +159,19 @@ void Tarnwicker::GiveFacts(const MediaFileList& members, const std::vector<Facts
                            const std::vector<DirEntry>& listing, std::vector<char>& exists) {
     // Each member takes its facts where they are gathered, on every core for a large
     // catalogue: the members lie all over memory.
-    folder.fileSystem().GatherFactsInto(folder.ShellPath(), listing, requests, {},
-                                        [&](size_t k, GatheredFacts&& gathered) {
-                                            const size_t i = memberOf.empty() ? k : memberOf[k];
-                                            exists[i] = gathered.facts.exists ? 1 : 0;
-                                            members[i]->facts = std::move(gathered.facts);
-                                        });
+    auto take = [&](size_t k, GatheredFacts&& gathered) {
+        const size_t i = memberOf.empty() ? k : memberOf[k];
+        exists[i] = gathered.facts.exists ? 1 : 0;
+        members[i]->facts = std::move(gathered.facts);
+#if defined(__GNUC__) || defined(__clang__)
+        // The next member, most likely this thread's next, is fetched while its file is
+        // looked at.
+        if (i + 1 < members.size() && members[i + 1]) {
+            __builtin_prefetch(&members[i + 1]->facts, 1);
+        }
+#endif
+    };
+    folder.fileSystem().GatherFactsInto(folder.ShellPath(), listing, requests, {}, take);
 }
 
 size_t Tarnwicker::NoteFound(const std::vector<FactsRequest>& requests,
@@ -209,11 +223,11 @@ MediaFileList Tarnwicker::GetFilesForProject(const Bytes& name) {
 std::vector<MediaFileList> Tarnwicker::GetFilesForProjects(const std::vector<Bytes>& names,
                                                            std::vector<MemberTotals>* totals) {
     std::vector<MediaFileList> result(names.size());
-    std::unordered_map<Bytes, std::vector<size_t>> wanted;
-    for (size_t k = 0; k < names.size(); ++k) wanted[LowerAscii(names[k])].push_back(k);
+    std::unordered_map<Bytes, std::vector<size_t>, HashIgnoringCase, EqualIgnoringCase> wanted;
+    for (size_t k = 0; k < names.size(); ++k) wanted[names[k]].push_back(k);
     for (size_t i = 0; i < MediaFiles.size(); ++i) {
         const MediaFilePtr& member = MediaFiles[i];
-        if (auto it = wanted.find(LowerAscii(member->project)); it != wanted.end()) {
+        if (auto it = wanted.find(std::string_view(member->project)); it != wanted.end()) {
             for (size_t k : it->second) {
                 result[k].push_back(member);
                 if (totals) (*totals)[k].Add(*member);

@@ -17,6 +17,7 @@
 #include "catalogue/media_file.h"
 #include "catalogue/media_names.h"
 #include "mediafolder/dict_extension.h"
+#include "platform/background_release.h"
 #include "platform/name_set.h"
 
 namespace mt {
@@ -111,6 +112,7 @@ private:
     // The names of the records whose files exist; the same by their folded name (views into
     // listedExactly_), made only when a name of the folder is not among them as it is spelled.
     NameSet listedExactly_;
+    BackgroundRelease retiredMembers_;  // the members a new read replaced
     std::unordered_map<Bytes, std::vector<std::string_view>> listedFolded_;
 };
 

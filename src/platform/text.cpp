@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include <cstdint>
+
 #include <algorithm>
 
 namespace mt {
@@ -10,6 +12,16 @@ Bytes LowerAscii(std::string_view s) {
     Bytes out(s);
     for (char& c : out) c = FoldAscii(c);
     return out;
+}
+
+size_t HashIgnoringCase::operator()(std::string_view s) const {
+    // FNV-1a over the folded bytes.
+    uint64_t hash = 14695981039346656037ull;
+    for (char c : s) {
+        hash ^= static_cast<unsigned char>(FoldAscii(c));
+        hash *= 1099511628211ull;
+    }
+    return static_cast<size_t>(hash);
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {

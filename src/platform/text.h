@@ -14,6 +14,18 @@ Bytes LowerAscii(std::string_view s);
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 // Negative, zero or positive as a sorts before, equal to or after b, ignoring ASCII case.
 int CompareIgnoringCase(std::string_view a, std::string_view b);
+// Hash and equality that ignore ASCII case, for maps keyed by names as this system compares
+// them; they take views too, so a lookup copies nothing.
+struct HashIgnoringCase {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const;
+};
+struct EqualIgnoringCase {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const {
+        return EqualsIgnoringCase(a, b);
+    }
+};
 // 0-based position of the first occurrence of needle, or npos.
 size_t FindIgnoringCase(std::string_view haystack, std::string_view needle);
 bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle);
