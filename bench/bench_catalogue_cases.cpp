@@ -187,7 +187,8 @@ void BinCase(int files, size_t binSize, int runs) {
 
 void CatalogueCases(const Settings& settings) {
     const bool small = settings.size == Size::Small;
-    const int runs = small ? 1 : 3;
+    // Both sides take the best of several runs: these shared machines are noisy.
+    const int runs = small ? 1 : 5;
     const int files = small ? 10000 : 100000;
     const int projects = small ? 200 : 2000;
     const Timing once = ProjectBuildingCase(files, projects, runs);

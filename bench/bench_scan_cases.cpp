@@ -249,7 +249,8 @@ int PeakMemoryOfChild(char** argv) {
 
 void ScanCases(const Settings& settings) {
     const bool small = settings.size == Size::Small;
-    const int runs = small ? 1 : 3;
+    // Both sides take the best of several runs: these shared machines are noisy.
+    const int runs = small ? 1 : 5;
     TempFolder temp;
 
     // Without a database: every file is opened for its project.
