@@ -44,6 +44,14 @@ uint32_t LoadGram(const char* p) {
     return gram;
 }
 
+void FetchSoon(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
 int Log2AtLeast(size_t n) {
     int bits = 0;
     while ((size_t(1) << bits) < n) ++bits;
@@ -98,7 +106,7 @@ public:
         return (words_[h >> 6] >> (h & 63)) & 1;
     }
     void Prefetch(uint64_t word) const {
-        __builtin_prefetch(&words_[((word * kWordMultiplier) >> shift_) >> 6]);
+        FetchSoon(&words_[((word * kWordMultiplier) >> shift_) >> 6]);
     }
 
 private:
@@ -135,7 +143,7 @@ public:
             if (at == kNone || words_[at] == word) return at;
         }
     }
-    void Prefetch(uint64_t word) const { __builtin_prefetch(&slots_[Slot(word)]); }
+    void Prefetch(uint64_t word) const { FetchSoon(&slots_[Slot(word)]); }
     const std::vector<uint64_t>& words() const { return words_; }
 
 private:

@@ -103,7 +103,9 @@ std::vector<FileRow> FileRowsOf(const std::vector<TarnwickerPtr>& folders,
         }
     }
     // Each row is given anew below; rows already in the room take the new ones in place, and
-    // a large list is not made again from fresh memory at every refill.
+    // a large list is not made again from fresh memory at every refill. A room far larger
+    // than the rows is let go, not kept for them.
+    if (room.capacity() > 2 * members.size() + 1024) room = {};
     std::vector<FileRow> rows = std::move(room);
     rows.resize(members.size());
     if (members.size() < kRowsForThreads) {
