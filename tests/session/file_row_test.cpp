@@ -80,7 +80,8 @@ TEST(FileRowTest, ALargeCatalogueGivesTheRowsOfItsFilesInOrder) {
         }
         folders.push_back(folder);
     }
-    // Made afresh, or in the room of rows no longer wanted, more or fewer than these.
+    // Made afresh, or in the room of rows no longer wanted: more or fewer than these, or so
+    // many more that the room is let go.
     auto oldRows = [](size_t count) {
         FileRow old;
         old.cells.fill(std::string(40, 'x'));
@@ -89,7 +90,7 @@ TEST(FileRowTest, ALargeCatalogueGivesTheRowsOfItsFilesInOrder) {
         old.italic = true;
         return std::vector<FileRow>(count, old);
     };
-    for (size_t roomFor : {size_t(0), size_t(15000), size_t(100)}) {
+    for (size_t roomFor : {size_t(0), size_t(15000), size_t(100), size_t(40000)}) {
         SCOPED_TRACE("made in the room of " + std::to_string(roomFor) + " rows");
         const std::vector<FileRow> rows = FileRowsOf(folders, {}, oldRows(roomFor));
         ASSERT_EQ(rows.size(), 12000u);
