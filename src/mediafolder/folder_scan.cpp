@@ -40,11 +40,10 @@ bool Tarnwicker::ListedByDatabase(const Bytes& name,
                                   const std::function<bool(const Bytes&)>& isEntry) {
     if (listedExactly_.Contains(name)) return true;
     if (listedFolded_.empty()) {
-        listedExactly_.ForEach([this](std::string_view recorded) {
-            listedFolded_[LowerAscii(recorded)].push_back(recorded);
-        });
+        listedExactly_.ForEach(
+            [this](std::string_view recorded) { listedFolded_[recorded].push_back(recorded); });
     }
-    auto it = listedFolded_.find(LowerAscii(name));
+    auto it = listedFolded_.find(std::string_view(name));
     if (it == listedFolded_.end()) return false;
     // A record whose name differs in case names this very file only where the volume
     // ignores case: there, the record's own spelling is no entry of the listing.

@@ -109,11 +109,14 @@ private:
     // names (the record's name equals it, or equals it ignoring case and stands for it on a
     // volume that ignores case); isEntry tells whether a name is in the folder's listing.
     bool ListedByDatabase(const Bytes& name, const std::function<bool(const Bytes&)>& isEntry);
-    // The names of the records whose files exist; the same by their folded name (views into
-    // listedExactly_), made only when a name of the folder is not among them as it is spelled.
+    // The names of the records whose files exist; the same grouped by name ignoring case
+    // (views into listedExactly_), made only when a name of the folder is not among them as
+    // it is spelled.
     NameSet listedExactly_;
+    std::unordered_map<std::string_view, std::vector<std::string_view>, HashIgnoringCase,
+                       EqualIgnoringCase>
+        listedFolded_;
     BackgroundRelease retiredMembers_;  // the members a new read replaced
-    std::unordered_map<Bytes, std::vector<std::string_view>> listedFolded_;
 };
 
 using TarnwickerPtr = std::shared_ptr<Tarnwicker>;
