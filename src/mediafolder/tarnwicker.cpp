@@ -5,6 +5,7 @@
 #include "mediafolder/media_database_reader.h"
 #include "platform/binary_stream.h"
 #include "platform/facts_gathering.h"
+#include "platform/fetch_soon.h"
 #include "platform/parallel_run.h"
 
 namespace mt {
@@ -163,13 +164,9 @@ void Tarnwicker::GiveFacts(const MediaFileList& members, const std::vector<Facts
         const size_t i = memberOf.empty() ? k : memberOf[k];
         exists[i] = gathered.facts.exists ? 1 : 0;
         members[i]->facts = std::move(gathered.facts);
-#if defined(__GNUC__) || defined(__clang__)
         // The next member, most likely this thread's next, is fetched while its file is
         // looked at.
-        if (i + 1 < members.size() && members[i + 1]) {
-            __builtin_prefetch(&members[i + 1]->facts, 1);
-        }
-#endif
+        if (i + 1 < members.size() && members[i + 1]) FetchSoon(&members[i + 1]->facts);
     };
     folder.fileSystem().GatherFactsInto(folder.ShellPath(), listing, requests, {}, take);
 }

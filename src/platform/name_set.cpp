@@ -3,19 +3,13 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/fetch_soon.h"
+
 namespace mt {
 
 namespace {
 uint64_t HashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
 uint32_t TagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
-
-void FetchSoon(const void* address) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(address);
-#else
-    (void)address;
-#endif
-}
 }  // namespace
 
 std::string_view NameSet::NameAt(uint32_t where) const {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/fetch_soon.h"
 #include "platform/parallel_run.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -42,14 +43,6 @@ uint32_t LoadGram(const char* p) {
     uint32_t gram;
     std::memcpy(&gram, p, sizeof gram);
     return gram;
-}
-
-void FetchSoon(const void* address) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(address);
-#else
-    (void)address;
-#endif
 }
 
 int Log2AtLeast(size_t n) {
@@ -314,9 +307,8 @@ public:
         size_t words = 0;
         for (std::string_view needle : needles) words += needle.size() == kWordSize;
         // Many needles have their filters made on another thread while they are numbered here.
-        auto filters = words >= kWordsForThread
-                           ? MadeMeanwhile([needles, words] { return FiltersOf(needles, words); })
-                           : MadeNow([needles, words] { return FiltersOf(needles, words); });
+        auto makeFilters = [needles, words] { return FiltersOf(needles, words); };
+        auto filters = words >= kWordsForThread ? MadeMeanwhile(makeFilters) : MadeNow(makeFilters);
         WordIndex index(words);
         for (size_t i = 0; i < needles.size(); ++i) {
             const std::string_view needle = needles[i];
