@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <thread>
 
 #include "platform/fetch_soon.h"
 #include "platform/parallel_run.h"
@@ -107,61 +108,75 @@ private:
     std::vector<uint64_t> words_;
 };
 
-// The distinct needles of 8 bytes, each with a number of its own (0, 1, ... in the order
-// first added), found again by open addressing: one or two looks whatever their number.
+// The distinct needles of 8 bytes in a table of the words themselves, found by open
+// addressing. A needle's number is its slot, so that one look finds the word and its number
+// together. The word 0, which marks a free slot, has the slot after the table.
 class WordIndex {
 public:
     static constexpr uint32_t kNone = UINT32_MAX;
 
     explicit WordIndex(size_t most) {
-        const int bits = std::max(4, Log2AtLeast(std::max<size_t>(most, 1) * 2));
+        // At most four slots in five taken: a look rarely goes on past one cache line.
+        const int bits = std::max(4, Log2AtLeast(std::max<size_t>(most, 1) * 5 / 4 + 1));
         shift_ = 64 - bits;
-        slots_.assign(size_t(1) << bits, kNone);
-        words_.reserve(most);
+        mask_ = (size_t(1) << bits) - 1;
+        slots_.assign(mask_ + 2, 0);
     }
     // The number of word, given it now when it is new.
     uint32_t Add(uint64_t word) {
-        for (size_t slot = Slot(word);; slot = (slot + 1) & (slots_.size() - 1)) {
-            if (slots_[slot] == kNone) {
-                slots_[slot] = static_cast<uint32_t>(words_.size());
-                words_.push_back(word);
-                return slots_[slot];
+        if (word == 0) {
+            count_ += !hasZero_;
+            hasZero_ = true;
+            return ZeroSlot();
+        }
+        for (size_t slot = Slot(word);; slot = NextSlot(slot)) {
+            if (slots_[slot] == word) return static_cast<uint32_t>(slot);
+            if (slots_[slot] == 0) {
+                slots_[slot] = word;
+                ++count_;
+                return static_cast<uint32_t>(slot);
             }
-            if (words_[slots_[slot]] == word) return slots_[slot];
         }
     }
     uint32_t Find(uint64_t word) const {
-        for (size_t slot = Slot(word);; slot = (slot + 1) & (slots_.size() - 1)) {
-            const uint32_t at = slots_[slot];
-            if (at == kNone || words_[at] == word) return at;
+        if (word == 0) return hasZero_ ? ZeroSlot() : kNone;
+        for (size_t slot = Slot(word);; slot = NextSlot(slot)) {
+            if (slots_[slot] == word) return static_cast<uint32_t>(slot);
+            if (slots_[slot] == 0) return kNone;
         }
     }
     void Prefetch(uint64_t word) const { FetchSoon(&slots_[Slot(word)]); }
-    const std::vector<uint64_t>& words() const { return words_; }
+    // How many distinct words there are, and the bound of their numbers.
+    size_t count() const { return count_; }
+    size_t numbers() const { return slots_.size(); }
 
 private:
     size_t Slot(uint64_t word) const {
         return static_cast<size_t>((word * kWordMultiplier) >> shift_);
     }
+    size_t NextSlot(size_t slot) const { return (slot + 1) & mask_; }
+    uint32_t ZeroSlot() const { return static_cast<uint32_t>(mask_ + 1); }
 
     int shift_ = 0;
-    std::vector<uint32_t> slots_;
-    std::vector<uint64_t> words_;
+    size_t mask_ = 0;
+    std::vector<uint64_t> slots_;
+    size_t count_ = 0;
+    bool hasZero_ = false;
 };
 
-// The filters of a WordSearch, made from the needles themselves so that they can be made on
-// another thread while the index of the same needles is.
+// The filters of a WordSearch, made from the words of the needles so that they can be made
+// on another thread while the index of the same words is.
 struct WordFilters {
     GramFilter grams;
     WordFilter wholes;
 };
 
-WordFilters FiltersOf(std::span<const std::string_view> needles, size_t words) {
-    WordFilters filters{GramFilter(words * 4), WordFilter(words)};
-    for (std::string_view needle : needles) {
-        if (needle.size() != kWordSize) continue;
-        for (size_t k = 0; k < 4; ++k) filters.grams.Add(LoadGram(needle.data() + k));
-        filters.wholes.Add(LoadWord(needle.data()));
+WordFilters FiltersOf(std::span<const uint64_t> words) {
+    WordFilters filters{GramFilter(words.size() * 4), WordFilter(words.size())};
+    for (const uint64_t& word : words) {
+        const char* bytes = reinterpret_cast<const char*>(&word);
+        for (size_t k = 0; k < 4; ++k) filters.grams.Add(LoadGram(bytes + k));
+        filters.wholes.Add(word);
     }
     return filters;
 }
@@ -176,13 +191,13 @@ class WordSearch {
 public:
     WordSearch(WordIndex index, WordFilters filters)
         : index_(std::move(index)),
-          found_(std::make_unique<std::atomic<bool>[]>(index_.words().size())),
+          found_(std::make_unique<std::atomic<uint64_t>[]>((index_.numbers() + 63) / 64)),
           grams_(std::move(filters.grams)),
           wholes_(std::move(filters.wholes)) {}
 
     // Marks the needles that occur in data; missing counts those still unfound.
     void Scan(std::string_view data, std::atomic<size_t>& missing) {
-        if (data.size() < kWordSize || index_.words().empty()) return;
+        if (data.size() < kWordSize || index_.count() == 0) return;
         const char* p = data.data();
         const size_t size = data.size();
         Passed passed;
@@ -207,7 +222,9 @@ public:
     }
 
     // Whether the word of this number (WordIndex) occurs.
-    bool Found(uint32_t number) const { return found_[number].load(std::memory_order_relaxed); }
+    bool Found(uint32_t number) const {
+        return (found_[number / 64].load(std::memory_order_relaxed) >> (number % 64)) & 1;
+    }
 
 private:
     // Positions whose gram passed, confirmed a batch at a time: the lookups of a batch are
@@ -229,7 +246,9 @@ private:
         return has && !portableOnly.load(std::memory_order_relaxed);
     }
 
-    // The same looks as the plain loop, eight positions at once; gives where it stopped.
+    // The same looks as the plain loop, eight positions at once; gives where it stopped. The
+    // rare blocks with a hit are noted without a branch and gone through afterwards: a branch
+    // per block would be mispredicted at each of them.
     __attribute__((target("avx2"))) size_t ScanAvx2(const char* p, size_t size, Passed& passed,
                                                     std::atomic<size_t>& missing) {
         const __m256i indexMultiplier = _mm256_set1_epi32(static_cast<int>(kIndexMultiplier));
@@ -238,24 +257,36 @@ private:
         const __m256i low5 = _mm256_set1_epi32(31);
         const __m128i shift = _mm_cvtsi32_si128(grams_.shift());
         const int* words = reinterpret_cast<const int*>(grams_.words());
+        // Each hit block as its offset times 256 plus the mask of its eight positions.
+        constexpr size_t kBlocks = 256;
+        uint64_t hits[kBlocks];
         size_t i = 0;
-        for (; i + 32 <= size; i += 32) {
-            const __m256i grams = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-            const __m256i index =
-                _mm256_srl_epi32(_mm256_mullo_epi32(grams, indexMultiplier), shift);
-            const __m256i h = _mm256_mullo_epi32(grams, bitsMultiplier);
-            const __m256i bits = _mm256_or_si256(
-                _mm256_or_si256(
-                    _mm256_sllv_epi32(one, _mm256_srli_epi32(h, 27)),
-                    _mm256_sllv_epi32(one, _mm256_and_si256(_mm256_srli_epi32(h, 22), low5))),
-                _mm256_sllv_epi32(one, _mm256_and_si256(_mm256_srli_epi32(h, 17), low5)));
-            const __m256i word = _mm256_i32gather_epi32(words, index, 4);
-            const __m256i hit = _mm256_cmpeq_epi32(_mm256_and_si256(word, bits), bits);
-            unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(hit)));
-            while (mask != 0) {
-                const unsigned lane = static_cast<unsigned>(__builtin_ctz(mask));
-                mask &= mask - 1;
-                Pass(p, size, i + lane * kGramSize, passed, missing);
+        while (i + 32 <= size) {
+            const size_t end = std::min(size - size % 32, i + 32 * kBlocks);
+            size_t count = 0;
+            for (; i < end; i += 32) {
+                const __m256i grams = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+                const __m256i index =
+                    _mm256_srl_epi32(_mm256_mullo_epi32(grams, indexMultiplier), shift);
+                const __m256i h = _mm256_mullo_epi32(grams, bitsMultiplier);
+                const __m256i bits = _mm256_or_si256(
+                    _mm256_or_si256(
+                        _mm256_sllv_epi32(one, _mm256_srli_epi32(h, 27)),
+                        _mm256_sllv_epi32(one, _mm256_and_si256(_mm256_srli_epi32(h, 22), low5))),
+                    _mm256_sllv_epi32(one, _mm256_and_si256(_mm256_srli_epi32(h, 17), low5)));
+                const __m256i word = _mm256_i32gather_epi32(words, index, 4);
+                const __m256i hit = _mm256_cmpeq_epi32(_mm256_and_si256(word, bits), bits);
+                const unsigned mask =
+                    static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(hit)));
+                hits[count] = (uint64_t(i) << 8) | mask;
+                count += mask != 0;
+            }
+            for (size_t n = 0; n < count; ++n) {
+                const size_t block = static_cast<size_t>(hits[n] >> 8);
+                for (unsigned mask = hits[n] & 0xFF; mask != 0; mask &= mask - 1) {
+                    const unsigned lane = static_cast<unsigned>(__builtin_ctz(mask));
+                    Pass(p, size, block + lane * kGramSize, passed, missing);
+                }
             }
         }
         return i;
@@ -286,15 +317,17 @@ private:
         for (size_t n = 0; n < kept; ++n) {
             const uint32_t number = index_.Find(candidates[n]);
             if (number == WordIndex::kNone) continue;
-            if (!found_[number].load(std::memory_order_relaxed) &&
-                !found_[number].exchange(true, std::memory_order_relaxed)) {
+            std::atomic<uint64_t>& found = found_[number / 64];
+            const uint64_t bit = uint64_t(1) << (number % 64);
+            if (!(found.load(std::memory_order_relaxed) & bit) &&
+                !(found.fetch_or(bit, std::memory_order_relaxed) & bit)) {
                 missing.fetch_sub(1, std::memory_order_relaxed);
             }
         }
     }
 
     WordIndex index_;
-    std::unique_ptr<std::atomic<bool>[]> found_;
+    std::unique_ptr<std::atomic<uint64_t>[]> found_;  // a bit for each number
     GramFilter grams_;
     WordFilter wholes_;
 };
@@ -304,26 +337,30 @@ class NeedleSet {
 public:
     explicit NeedleSet(std::span<const std::string_view> needles)
         : wordOf_(needles.size(), WordIndex::kNone) {
-        size_t words = 0;
-        for (std::string_view needle : needles) words += needle.size() == kWordSize;
-        // Many needles have their filters made on another thread while they are numbered here.
-        auto makeFilters = [needles, words] { return FiltersOf(needles, words); };
-        auto filters = words >= kWordsForThread ? MadeMeanwhile(makeFilters) : MadeNow(makeFilters);
-        WordIndex index(words);
-        for (size_t i = 0; i < needles.size(); ++i) {
-            const std::string_view needle = needles[i];
+        // The needles of 8 bytes as words side by side, read once from wherever they lie.
+        std::vector<uint64_t> words;
+        words.reserve(needles.size());
+        for (std::string_view needle : needles) {
             if (needle.empty()) continue;
             longest_ = std::max(longest_, needle.size());
             if (needle.size() == kWordSize) {
-                wordOf_[i] = index.Add(LoadWord(needle.data()));
+                words.push_back(LoadWord(needle.data()));
             } else {
                 others_.push_back(needle);
             }
         }
+        // Many words have their filters made on another thread while they are numbered here.
+        auto makeFilters = [&words] { return FiltersOf(words); };
+        auto filters =
+            words.size() >= kWordsForThread ? MadeMeanwhile(makeFilters) : MadeNow(makeFilters);
+        WordIndex index(words.size());
+        for (size_t i = 0, next = 0; i < needles.size(); ++i) {
+            if (needles[i].size() == kWordSize) wordOf_[i] = index.Add(words[next++]);
+        }
         std::sort(others_.begin(), others_.end());
         others_.erase(std::unique(others_.begin(), others_.end()), others_.end());
         otherFound_ = std::make_unique<std::atomic<bool>[]>(others_.size());
-        missing_ = index.words().size() + others_.size();
+        missing_ = index.count() + others_.size();
         words_ = std::make_unique<WordSearch>(std::move(index), filters.get());
     }
 
@@ -362,6 +399,37 @@ private:
     std::unique_ptr<WordSearch> words_;
 };
 
+// A lock for a turn as short as one read of a piece: the next reader waits for it awake,
+// since being woken from sleep takes longer than the read. Should the turn last (the reader
+// was put aside), the waiter gives its core away between looks.
+class ShortTurns {
+public:
+    void lock() {
+        for (int looks = 0; held_.exchange(true, std::memory_order_acquire); ++looks) {
+            while (held_.load(std::memory_order_relaxed)) {
+                if (looks < kLooksAwake) {
+                    PauseBriefly();
+                } else {
+                    std::this_thread::yield();
+                }
+                ++looks;
+            }
+        }
+    }
+    void unlock() { held_.store(false, std::memory_order_release); }
+
+private:
+    static constexpr int kLooksAwake = 4096;
+
+    static void PauseBriefly() {
+#ifdef MT_BIN_SEARCH_AVX2
+        _mm_pause();
+#endif
+    }
+
+    std::atomic<bool> held_{false};
+};
+
 // The file read once from its start, piece after piece, by whichever thread asks next, one
 // thread at a time. Each piece comes after the last bytes of the one before, which the reader
 // keeps, so every byte is read once.
@@ -372,7 +440,7 @@ public:
     // Fills buffer (room for kBinSearchWindow + overlap) with the next piece after the kept
     // bytes; its size, or 0 at the end (or at the first read that gives nothing).
     size_t Next(char* buffer) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<ShortTurns> turn(turns_);
         if (ended_) return 0;
         std::memcpy(buffer, carry_.data(), kept_);
         const size_t got = file_.ReadAt(position_, buffer + kept_, kBinSearchWindow);
@@ -388,7 +456,7 @@ public:
     }
 
 private:
-    std::mutex mutex_;
+    ShortTurns turns_;
     ReadableFile& file_;
     Bytes carry_;
     size_t kept_ = 0;

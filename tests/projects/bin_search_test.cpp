@@ -7,6 +7,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <unordered_set>
 
 #include "fixtures/database_builders.h"
 #include "fixtures/media_files.h"
@@ -133,6 +134,43 @@ TEST(FindEachTest, BothPathsFindWhatAPlainSearchFinds) {
         }
     }
     UsePortableBinSearch(false);
+}
+
+// As many ids as a large catalogue gives, among them the id of eight zero bytes (which the
+// search's table of ids cannot hold like the others) and ids given twice, in a bin with and
+// without eight zero bytes in a row.
+TEST(FindEachTest, ManyIdsAtOnceAreFoundAsAPlainSearchFindsThem) {
+    const size_t w = kBinSearchWindow;
+    const Bytes zeros(8, '\0');
+    for (bool zerosInBin : {false, true}) {
+        Bytes content = fixtures::Payload(3 * w + 5, 17);
+        for (size_t at = 0; at + 8 <= content.size(); ++at) {
+            if (content.compare(at, 8, zeros) == 0) content[at] = 'z';
+        }
+        std::vector<Bytes> needles;
+        for (int k = 0; k < 20000; ++k) {
+            needles.push_back(fixtures::MobId(70000 + k));
+            if (k % 7 == 0) content.replace((k * 61) % (content.size() - 8), 8, needles.back());
+        }
+        if (zerosInBin) content.replace(w - 4, 8, zeros);
+        needles.insert(needles.begin() + 5000, zeros);
+        needles.push_back(needles[3]);
+        needles.push_back(zeros);
+        std::unordered_set<Bytes> windows;
+        for (size_t at = 0; at + 8 <= content.size(); ++at) windows.insert(content.substr(at, 8));
+
+        for (bool portable : {false, true}) {
+            UsePortableBinSearch(portable);
+            CountingFile file(content);
+            const std::vector<bool> found = FindEach(file, needles);
+            for (size_t i = 0; i < needles.size(); ++i) {
+                ASSERT_EQ(found[i], windows.count(needles[i]) > 0)
+                    << "needle " << i << (zerosInBin ? " with" : " without") << " zeros in the bin"
+                    << (portable ? " on the portable path" : "");
+            }
+        }
+        UsePortableBinSearch(false);
+    }
 }
 
 // A file of many pieces is searched on several threads: still each byte read once, the
