@@ -421,6 +421,7 @@ public:
 private:
     static constexpr int kLooksAwake = 4096;
 
+    // The processor's hint that this is a wait, where it is known here (x86 with GCC or Clang).
     static void PauseBriefly() {
 #ifdef MT_BIN_SEARCH_AVX2
         _mm_pause();
