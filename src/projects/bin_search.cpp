@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <thread>
 
 #include "platform/fetch_soon.h"
 #include "platform/parallel_run.h"
@@ -400,23 +399,18 @@ private:
 };
 
 // A lock for a turn as short as one read of a piece: the next reader waits for it awake,
-// since being woken from sleep takes longer than the read. Should the turn last (the reader
-// was put aside), the waiter gives its core away between looks.
+// since being woken from sleep takes longer than the read. Should the turn last (a slow disk,
+// or the reader was put aside), the waiter sleeps until it ends.
 class ShortTurns {
 public:
     void lock() {
-        for (int looks = 0; held_.exchange(true, std::memory_order_acquire); ++looks) {
-            while (held_.load(std::memory_order_relaxed)) {
-                if (looks < kLooksAwake) {
-                    PauseBriefly();
-                } else {
-                    std::this_thread::yield();
-                }
-                ++looks;
-            }
+        for (int looks = 0; looks < kLooksAwake; ++looks) {
+            if (mutex_.try_lock()) return;
+            PauseBriefly();
         }
+        mutex_.lock();
     }
-    void unlock() { held_.store(false, std::memory_order_release); }
+    void unlock() { mutex_.unlock(); }
 
 private:
     static constexpr int kLooksAwake = 4096;
@@ -428,7 +422,7 @@ private:
 #endif
     }
 
-    std::atomic<bool> held_{false};
+    std::mutex mutex_;
 };
 
 // The file read once from its start, piece after piece, by whichever thread asks next, one
