@@ -12,7 +12,7 @@
 #include "bench_cases.h"
 #include "bench_volumes.h"
 #include "mediafolder/tarnwicker.h"
-#include "platform/apple_double.h"
+#include "platform/mac/apple_double.h"
 #include "projects/project.h"
 
 namespace bench {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "catalogue/media_names.h"
-#include "platform/apple_double.h"
+#include "platform/mac/apple_double.h"
 
 namespace bench {
 

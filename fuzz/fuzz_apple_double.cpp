@@ -7,7 +7,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_resource_checks.h"
-#include "platform/apple_double.h"
+#include "platform/mac/apple_double.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);

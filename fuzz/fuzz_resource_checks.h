@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "fuzz_check.h"
-#include "platform/resource_fork.h"
+#include "platform/mac/resource_fork.h"
 
 // Reads the bytes as a resource fork and checks the resources it lists: their data and
 // names lie within the bytes, and a fetch by type and id gives the first one listed.

@@ -8,7 +8,7 @@
 #include "catalogue/media_file_identification.h"
 #include "fuzz_check.h"
 #include "platform/binary_stream.h"
-#include "platform/resource_fork.h"
+#include "platform/mac/resource_fork.h"
 #include "platform/text.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "catalogue/folder_item_extension.h"
 #include "catalogue/media_file.h"
 #include "catalogue/media_names.h"
-#include "platform/apple_double.h"
+#include "platform/mac/apple_double.h"
 #include "platform/text.h"
 
 namespace mt {

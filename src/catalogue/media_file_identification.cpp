@@ -5,7 +5,7 @@
 
 #include "catalogue/media_file.h"
 #include "platform/binary_stream.h"
-#include "platform/resource_fork.h"
+#include "platform/mac/resource_fork.h"
 #include "platform/text.h"
 
 namespace mt {

@@ -3,6 +3,7 @@
 #include "catalogue/media_file_identification.h"
 #include "mediafolder/tarnwicker.h"
 #include "platform/file_list.h"
+#include "platform/folder_facts.h"
 
 namespace mt {
 
@@ -91,7 +92,7 @@ void Tarnwicker::ReadAFolder(const std::optional<FolderItem>& folder,
         }
     }
     // Size, date, metadata and the trailer's project of every file in one pass.
-    const std::vector<GatheredFacts> gathered = folder->fileSystem().GatherFacts(
+    const std::vector<GatheredFacts> gathered = folder->fileSystem().folderFacts().Gather(
         folder->ShellPath(), list.Entries(), requests, ReadProjectFromTrailerInOneRead);
     size_t next = 0;
     for (int i = 0; i < list.Count(); ++i) {

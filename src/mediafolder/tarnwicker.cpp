@@ -4,9 +4,9 @@
 
 #include "mediafolder/media_database_reader.h"
 #include "platform/binary_stream.h"
-#include "platform/facts_gathering.h"
-#include "platform/fetch_soon.h"
-#include "platform/parallel_run.h"
+#include "platform/folder_facts.h"
+#include "base/fetch_soon.h"
+#include "base/parallel_run.h"
 
 namespace mt {
 
@@ -168,7 +168,7 @@ void Tarnwicker::GiveFacts(const MediaFileList& members, const std::vector<Facts
         // looked at.
         if (i + 1 < members.size() && members[i + 1]) FetchSoon(&members[i + 1]->facts);
     };
-    folder.fileSystem().GatherFactsInto(folder.ShellPath(), listing, requests, {}, take);
+    folder.fileSystem().folderFacts().GatherInto(folder.ShellPath(), listing, requests, {}, take);
 }
 
 size_t Tarnwicker::NoteFound(const std::vector<FactsRequest>& requests,

@@ -17,8 +17,8 @@
 #include "catalogue/media_file.h"
 #include "catalogue/media_names.h"
 #include "mediafolder/dict_extension.h"
-#include "platform/background_release.h"
-#include "platform/name_set.h"
+#include "base/background_release.h"
+#include "base/name_set.h"
 
 namespace mt {
 

@@ -2,6 +2,12 @@
 // The one seam between MacTarnwick and the file system. Every listing, metadata read,
 // move, copy and folder creation goes through a FileSystem, so that tests can wrap the
 // real one and make any single call fail. RealFileSystem() is the one the program uses.
+//
+// Threads: every call of a FileSystem may be made from several threads at once, for
+// different paths (a scan gathers on every core, a listing is made meanwhile). The real one
+// keeps no state between calls but a cache behind a lock (files found without extended
+// attributes); a test double that records calls must lock what it records. A ReadableFile or
+// WritableFile belongs to one thread at a time.
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +22,8 @@
 #include "platform/text.h"
 
 namespace mt {
+
+class FolderFacts;
 
 // Result of a file operation. code is 0 on success, one of the codes 100 to 105 for the
 // failures the catalogue names, kFileExistsCode when the target name is taken, and
@@ -90,7 +98,10 @@ public:
 
 class FileSystem {
 public:
-    virtual ~FileSystem() = default;
+    FileSystem();
+    virtual ~FileSystem();
+    FileSystem(const FileSystem&) = delete;
+    FileSystem& operator=(const FileSystem&) = delete;
 
     // What the entry at path is, without following a final symbolic link.
     virtual FileInfo Stat(const std::string& path) = 0;
@@ -123,30 +134,22 @@ public:
     // and bind mounts included; empty where the platform keeps no such table.
     virtual std::vector<MountEntry> MountTable() = 0;
 
-    // The facts of many entries of one folder (file_facts.h), in the order of requests: the
-    // one pass of a scan over a folder. listing is the folder's listing as List gave it; the
-    // sidecars beside the entries are known from it. reader runs on the data fork of each
-    // request that asks for it, possibly on several threads at once. The answers are those
-    // GatherFactsOneByOne gives, which is what this does unless a file system knows a
-    // faster way; the caller yields to the event loop meanwhile.
-    virtual std::vector<GatheredFacts> GatherFacts(const std::string& folder,
-                                                   const std::vector<DirEntry>& listing,
-                                                   const std::vector<FactsRequest>& requests,
-                                                   const DataReader& reader);
-    // The same, the facts of request i handed to take(i, facts) instead of kept in a list,
-    // each once, in no set order and possibly on several threads at once, for different i.
-    // A file system that knows a faster way hands each over as soon as it has it.
-    virtual void GatherFactsInto(const std::string& folder, const std::vector<DirEntry>& listing,
-                                 const std::vector<FactsRequest>& requests,
-                                 const DataReader& reader,
-                                 const std::function<void(size_t, GatheredFacts&&)>& take);
+    // The way to the facts of many entries of one folder at once (folder_facts.h), the one
+    // pass of a scan. This one's asks call by call, as a test double's should, so that it sees
+    // each call; the real file system's knows a faster way.
+    virtual FolderFacts& folderFacts();
+
+private:
+    const std::unique_ptr<FolderFacts> oneByOne_;
 };
 
 // The file system of this machine. Lives for the whole run.
 FileSystem& RealFileSystem();
 
 // Forwards every call to another FileSystem; tests derive from it and break one call.
-// GatherFacts is not forwarded: it is made of the calls that are, so a test sees each of them.
+// folderFacts is not forwarded: the one-by-one way is made of the calls that are, so a test
+// sees each of them. A test that wants the real gather under its faults says so (see
+// tests/fixtures/fault_injecting_file_system.h).
 class FileSystemWrapper : public FileSystem {
 public:
     explicit FileSystemWrapper(FileSystem& target) : target_(target) {}

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "platform/apple_double.h"
-#include "platform/mac_metadata.h"
+#include "platform/mac/apple_double.h"
+#include "platform/mac/mac_metadata.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>

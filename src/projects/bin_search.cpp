@@ -8,8 +8,8 @@
 #include <mutex>
 #include <string_view>
 
-#include "platform/fetch_soon.h"
-#include "platform/parallel_run.h"
+#include "base/fetch_soon.h"
+#include "base/parallel_run.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>

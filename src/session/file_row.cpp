@@ -4,7 +4,7 @@
 
 #include "platform/date_text.h"
 #include "platform/hooks.h"
-#include "platform/parallel_run.h"
+#include "base/parallel_run.h"
 #include "platform/text.h"
 
 namespace mt {

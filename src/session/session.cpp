@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "platform/mac_metadata.h"
+#include "platform/mac/mac_metadata.h"
 #include "session/picked_path.h"
 
 namespace mt {

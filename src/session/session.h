@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/background_release.h"
+#include "base/background_release.h"
 #include "platform/file_system.h"
 #include "platform/folder_item.h"
 #include "platform/hooks.h"

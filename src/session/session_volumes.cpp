@@ -1,6 +1,6 @@
 // Session: the Volumes list, the volume scan that fills the project lists, and the file rows.
 
-#include "platform/parallel_run.h"
+#include "base/parallel_run.h"
 #include "projects/volume_scan.h"
 #include "session/picked_path.h"
 #include "session/session.h"

@@ -14,8 +14,8 @@
 #include "fixtures/mac_metadata_builders.h"
 #include "fixtures/media_files.h"
 #include "fixtures/temp_folder.h"
-#include "platform/apple_double.h"
-#include "platform/resource_fork.h"
+#include "platform/mac/apple_double.h"
+#include "platform/mac/resource_fork.h"
 
 namespace mt {
 namespace {

@@ -194,7 +194,7 @@ std::vector<Operation> Operations() {
 // on top of the real one. Faults are armed after the scan, so only the batch meets them.
 struct Rig {
     fixtures::FaultInjectingFileSystem injecting{RealFileSystem()};
-    ScriptedFileSystem scripted{injecting};
+    ScriptedFileSystem scripted{static_cast<FileSystem&>(injecting)};
     std::set<std::string> intruders;  // entries another program put in the way
     std::set<Bytes> gone;             // files another program deleted
 };

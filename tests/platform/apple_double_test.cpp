@@ -1,4 +1,4 @@
-#include "platform/apple_double.h"
+#include "platform/mac/apple_double.h"
 
 #include <array>
 #include <tuple>
@@ -9,7 +9,7 @@
 #include "fixtures/mac_metadata_builders.h"
 #include "fixtures/media_files.h"
 #include "fixtures/realdata.h"
-#include "platform/resource_fork.h"
+#include "platform/mac/resource_fork.h"
 
 namespace mt {
 namespace {

@@ -12,7 +12,7 @@
 #include "fixtures/realdata.h"
 #include "fixtures/temp_folder.h"
 #include "platform/binary_stream.h"
-#include "platform/resource_fork.h"
+#include "platform/mac/resource_fork.h"
 
 namespace mt {
 namespace {

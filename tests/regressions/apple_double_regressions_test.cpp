@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "byte_literals.h"
-#include "platform/apple_double.h"
+#include "platform/mac/apple_double.h"
 
 namespace mt::regressions {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "byte_literals.h"
 #include "catalogue/media_file_identification.h"
-#include "platform/resource_fork.h"
+#include "platform/mac/resource_fork.h"
 
 namespace mt::regressions {
 namespace {

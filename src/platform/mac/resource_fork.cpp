@@ -1,4 +1,4 @@
-#include "platform/resource_fork.h"
+#include "platform/mac/resource_fork.h"
 
 #include "platform/binary_stream.h"
 

@@ -1,9 +1,9 @@
-#include "platform/name_set.h"
+#include "base/name_set.h"
 
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/fetch_soon.h"
+#include "base/fetch_soon.h"
 
 namespace mt {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/apple_double.h"
+#include "platform/mac/apple_double.h"
 #include "platform/file_system.h"
 
 namespace mt {

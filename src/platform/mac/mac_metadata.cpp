@@ -1,4 +1,4 @@
-#include "platform/mac_metadata.h"
+#include "platform/mac/mac_metadata.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The set of names the scan of a media folder asks for each entry.
 
-#include "platform/name_set.h"
+#include "base/name_set.h"
 
 #include <string>
 #include <vector>

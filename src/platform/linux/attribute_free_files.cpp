@@ -1,4 +1,4 @@
-#include "platform/attribute_free_files.h"
+#include "platform/linux/attribute_free_files.h"
 
 #include <algorithm>
 

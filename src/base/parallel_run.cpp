@@ -1,4 +1,4 @@
-#include "platform/parallel_run.h"
+#include "base/parallel_run.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -2,10 +2,10 @@
 // folder, on several threads) gives exactly what the portable way gives call by call, and
 // what a reference asks of the disk; and the runner of parallel jobs ends cleanly.
 
-#include "platform/facts_gathering.h"
+#include "platform/folder_facts.h"
 
-#include "platform/apple_double.h"
-#include "platform/attribute_free_files.h"
+#include "platform/mac/apple_double.h"
+#include "platform/linux/attribute_free_files.h"
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -22,7 +22,7 @@
 #include "fixtures/temp_folder.h"
 #include "platform/folder_item.h"
 #include "platform/hooks.h"
-#include "platform/parallel_run.h"
+#include "base/parallel_run.h"
 
 namespace mt {
 namespace {
@@ -113,15 +113,15 @@ TEST(GatherFactsTest, InParallelTheSameAsCallByCallAndAsAReferenceAsks) {
         std::filesystem::remove(folder + "/vanished" + std::to_string(i) + ".omf");
 
     FileSystemWrapper oneByOne(RealFileSystem());
-    const auto parallel = RealFileSystem().GatherFacts(folder, listing, requests, LastBytes);
-    const auto reference = oneByOne.GatherFacts(folder, listing, requests, LastBytes);
+    const auto parallel = RealFileSystem().folderFacts().Gather(folder, listing, requests, LastBytes);
+    const auto reference = oneByOne.folderFacts().Gather(folder, listing, requests, LastBytes);
     ASSERT_EQ(parallel.size(), requests.size());
     ASSERT_EQ(reference.size(), requests.size());
     // Handed over as they are gathered instead: each once, with the same facts.
     for (FileSystem* fs : {&RealFileSystem(), static_cast<FileSystem*>(&oneByOne)}) {
         std::vector<GatheredFacts> handed(requests.size());
         std::vector<std::atomic<int>> times(requests.size());
-        fs->GatherFactsInto(folder, listing, requests, LastBytes,
+        fs->folderFacts().GatherInto(folder, listing, requests, LastBytes,
                             [&](size_t i, GatheredFacts&& facts) {
                                 ++times[i];
                                 handed[i] = std::move(facts);
@@ -181,7 +181,7 @@ TEST(GatherFactsTest, ARescanSeesEveryChangeOfAttributesSinceTheLast) {
     }
     auto forkOf = [&](const std::string& name) {
         const auto gathered =
-            RealFileSystem().GatherFacts(folder, RealFileSystem().List(folder), requests, {});
+            RealFileSystem().folderFacts().Gather(folder, RealFileSystem().List(folder), requests, {});
         for (size_t i = 0; i < requests.size(); ++i) {
             if (requests[i].name == name) return gathered[i].facts.resourceForkLength;
         }
@@ -234,7 +234,7 @@ TEST(AttributeFreeFilesTest, RemembersStampsAndKeepsThoseAGatherDidNotLookAt) {
 TEST(GatherFactsTest, AFolderThatCannotBeOpenedHasNoFacts) {
     TempFolder temp;
     const std::vector<FactsRequest> requests(100, FactsRequest{"a.omf", true});
-    const auto gathered = RealFileSystem().GatherFacts(temp.Path("none"), {}, requests, LastBytes);
+    const auto gathered = RealFileSystem().folderFacts().Gather(temp.Path("none"), {}, requests, LastBytes);
     ASSERT_EQ(gathered.size(), requests.size());
     for (const auto& g : gathered) EXPECT_FALSE(g.facts.exists);
 }
@@ -252,7 +252,7 @@ TEST(GatherFactsTest, AReaderThatFailsEndsTheGatherWithItsFailure) {
         if (++reads == 50) throw std::runtime_error("no memory left");
         return Bytes();
     };
-    EXPECT_THROW(RealFileSystem().GatherFacts(temp.path(), {}, requests, failing),
+    EXPECT_THROW(RealFileSystem().folderFacts().Gather(temp.path(), {}, requests, failing),
                  std::runtime_error);
     EXPECT_LT(reads.load(), 200);
 }

@@ -1,12 +1,11 @@
-#include "platform/facts_gathering.h"
+#include "platform/folder_facts.h"
 
 #include <algorithm>
 
-#include "platform/apple_double.h"
+#include "platform/mac/apple_double.h"
 #include "platform/folder_item.h"
 #include "platform/hooks.h"
-#include "platform/mac_metadata.h"
-#include "platform/parallel_run.h"
+#include "platform/mac/mac_metadata.h"
 
 namespace mt {
 
@@ -66,22 +65,22 @@ std::vector<GatheredFacts> GatherFactsOneByOne(FileSystem& fs, const std::string
     return result;
 }
 
-std::future<std::vector<DirEntry>> FileSystem::ListMeanwhile(const std::string& folder) {
-    return MadeNow([&] { return List(folder); });
+std::vector<GatheredFacts> FolderFacts::Gather(const std::string& folder,
+                                               const std::vector<DirEntry>& listing,
+                                               const std::vector<FactsRequest>& requests,
+                                               const DataReader& reader) {
+    std::vector<GatheredFacts> result(requests.size());
+    GatherInto(folder, listing, requests, reader,
+               [&result](size_t i, GatheredFacts&& facts) { result[i] = std::move(facts); });
+    return result;
 }
 
-std::vector<GatheredFacts> FileSystem::GatherFacts(const std::string& folder,
-                                                   const std::vector<DirEntry>& listing,
-                                                   const std::vector<FactsRequest>& requests,
-                                                   const DataReader& reader) {
-    return GatherFactsOneByOne(*this, folder, listing, requests, reader);
-}
-
-void FileSystem::GatherFactsInto(const std::string& folder, const std::vector<DirEntry>& listing,
-                                 const std::vector<FactsRequest>& requests,
-                                 const DataReader& reader,
-                                 const std::function<void(size_t, GatheredFacts&&)>& take) {
-    std::vector<GatheredFacts> gathered = GatherFacts(folder, listing, requests, reader);
+void OneByOneFolderFacts::GatherInto(const std::string& folder,
+                                     const std::vector<DirEntry>& listing,
+                                     const std::vector<FactsRequest>& requests,
+                                     const DataReader& reader,
+                                     const std::function<void(size_t, GatheredFacts&&)>& take) {
+    std::vector<GatheredFacts> gathered = GatherFactsOneByOne(fs_, folder, listing, requests, reader);
     for (size_t i = 0; i < gathered.size(); ++i) take(i, std::move(gathered[i]));
 }
 

@@ -1,4 +1,4 @@
-#include "platform/apple_double.h"
+#include "platform/mac/apple_double.h"
 
 #include <algorithm>
 
