@@ -1,6 +1,7 @@
 // The file-by-file scan of a media folder and of its "_sifted" subfolders.
 
 #include "catalogue/media_file_identification.h"
+#include "mediafolder/catalogue_reading.h"
 #include "mediafolder/tarnwicker.h"
 #include "platform/file_list.h"
 #include "platform/folder_facts.h"
@@ -37,23 +38,6 @@ void Tarnwicker::ReadFolders(bool includeMediaFolder, const std::vector<DirEntry
     }
 }
 
-bool Tarnwicker::ListedByDatabase(const Bytes& name,
-                                  const std::function<bool(const Bytes&)>& isEntry) {
-    if (listedExactly_.Contains(name)) return true;
-    if (listedFolded_.empty()) {
-        listedExactly_.ForEach(
-            [this](std::string_view recorded) { listedFolded_[recorded].push_back(recorded); });
-    }
-    auto it = listedFolded_.find(std::string_view(name));
-    if (it == listedFolded_.end()) return false;
-    // A record whose name differs in case names this very file only where the volume
-    // ignores case: there, the record's own spelling is no entry of the listing.
-    for (std::string_view recorded : it->second) {
-        if (recorded == name || !isEntry(Bytes(recorded))) return true;
-    }
-    return false;
-}
-
 void Tarnwicker::ReadAFolder(const std::optional<FolderItem>& folder,
                              const std::vector<DirEntry>* listing) {
     if (!folder) return;
@@ -62,7 +46,7 @@ void Tarnwicker::ReadAFolder(const std::optional<FolderItem>& folder,
     // In the media folder, the files that the database lists are catalogued from their
     // records, not a second time here.
     const bool inMediaFolder =
-        !listedExactly_.Empty() && mediafolder && folder->ShellPath() == mediafolder->ShellPath();
+        reading_->AnyRecorded() && mediafolder && folder->ShellPath() == mediafolder->ShellPath();
     // The names of the listing, gathered only when a record's spelling differs from a name.
     std::unordered_set<Bytes> entries;
     auto isEntry = [&](const Bytes& name) {
@@ -81,12 +65,12 @@ void Tarnwicker::ReadAFolder(const std::optional<FolderItem>& folder,
     }
     // Asked all at once: a media folder's names are as many as its records.
     const std::vector<bool> recorded =
-        inMediaFolder ? listedExactly_.ContainsEach(mediaNames) : std::vector<bool>();
+        inMediaFolder ? reading_->RecordedExactly(mediaNames) : std::vector<bool>();
     std::vector<int> taken;
     std::vector<FactsRequest> requests;
     for (size_t k = 0; k < media.size(); ++k) {
         const int i = media[k];
-        if (!(inMediaFolder && (recorded[k] || ListedByDatabase(list.Name(i), isEntry)))) {
+        if (!(inMediaFolder && (recorded[k] || reading_->Recorded(list.Name(i), isEntry)))) {
             taken.push_back(i);
             requests.push_back({list.Name(i), true});
         }

@@ -2,17 +2,13 @@
 
 #include <unordered_map>
 
+#include "mediafolder/catalogue_reading.h"
 #include "mediafolder/media_database_reader.h"
 #include "platform/binary_stream.h"
-#include "platform/folder_facts.h"
-#include "base/fetch_soon.h"
-#include "base/parallel_run.h"
 
 namespace mt {
 
 namespace {
-// From this many members on, a new read lets go of the old ones on a thread of their own.
-constexpr size_t kMembersLetGoMeanwhile = 8192;
 
 // The database opened for reading; nullopt, with error set, when it cannot be opened.
 std::optional<BinaryStream> OpenDatabase(const FolderItem& database, std::string& error) {
@@ -25,7 +21,8 @@ std::optional<BinaryStream> OpenDatabase(const FolderItem& database, std::string
 }
 }  // namespace
 
-Tarnwicker::Tarnwicker(std::optional<FolderItem> item, bool isFolder) {
+Tarnwicker::Tarnwicker(std::optional<FolderItem> item, bool isFolder)
+    : reading_(std::make_unique<CatalogueReading>()) {
     if (isFolder) {
         mediafolder = std::move(item);
         CheckMediaFolder();
@@ -34,6 +31,8 @@ Tarnwicker::Tarnwicker(std::optional<FolderItem> item, bool isFolder) {
         CheckVolume();
     }
 }
+
+Tarnwicker::~Tarnwicker() = default;
 
 void Tarnwicker::CheckVolume() {
     mediafolder.reset();
@@ -71,20 +70,14 @@ void Tarnwicker::CheckMediaFolder() {
 
 void Tarnwicker::ReadDatabase() {
     projectdict.Clear();
-    // A large catalogue's members are let go of on a thread of their own: whoever else holds
-    // them, each is a jump through memory.
-    if (MediaFiles.size() >= kMembersLetGoMeanwhile) {
-        retiredMembers_.Release(std::move(MediaFiles));
-    }
+    reading_->StartAnew(std::move(MediaFiles));
     MediaFiles.clear();
-    listedExactly_.Clear();
-    listedFolded_.clear();
     if (!databasefile || !databasefile->Exists()) {
         ReadFolders(true);
         return;
     }
     // The media folder is listed once for the whole read, meanwhile where it can be.
-    auto listed = mediafolder->fileSystem().ListMeanwhile(mediafolder->ShellPath());
+    reading_->ListMeanwhile(*mediafolder);
     auto stream = OpenDatabase(*databasefile, error);
     if (!stream) return;
     DatabaseHeader header{databasecount, databaseLittleEndian};
@@ -108,78 +101,11 @@ void Tarnwicker::ReadDatabase() {
         YieldToEventLoop();
     });
     // One look at each named file.
-    listedExactly_.Reserve(MediaFiles.size());
-    std::vector<DirEntry> listing;
-    if (GatherFactsOf(MediaFiles, requests, *mediafolder, listed, listing, &listedExactly_) > 0) {
+    if (reading_->GatherRecorded(MediaFiles, requests, *mediafolder) > 0) {
         error = "files missing";
     }
     Scanned(true);
-    ReadFolders(true, &listing);
-}
-
-FactsRequest Tarnwicker::RequestFor(const MediaFile& media) {
-    if (!media.file || !media.file->IsValid()) return {};
-    return {Bytes(media.file->NameView()), false};
-}
-
-size_t Tarnwicker::GatherFactsOf(const MediaFileList& members, const FolderItem& folder,
-                                 const std::vector<DirEntry>& listing) {
-    std::vector<FactsRequest> requests;
-    requests.reserve(members.size());
-    for (const MediaFilePtr& media : members) requests.push_back(RequestFor(*media));
-    std::vector<char> exists(requests.size(), 0);
-    GiveFacts(members, requests, {}, folder, listing, exists);
-    return NoteFound(requests, exists, nullptr);
-}
-
-size_t Tarnwicker::GatherFactsOf(const MediaFileList& members,
-                                 const std::vector<FactsRequest>& requests,
-                                 const FolderItem& folder,
-                                 std::future<std::vector<DirEntry>>& listing,
-                                 std::vector<DirEntry>& listed, NameSet* existing) {
-    std::vector<char> exists(requests.size(), 0);
-    GiveFacts(members, requests, {}, folder, {}, exists);
-    listed = TakeWhenReady(listing, YieldToEventLoop);
-    const std::vector<Bytes> sidecars = ListedSidecars(listed);
-    if (!sidecars.empty()) {
-        std::vector<size_t> again;
-        std::vector<FactsRequest> requestsAgain;
-        for (size_t i = 0; i < requests.size(); ++i) {
-            if (HasListedSidecar(sidecars, requests[i].name)) {
-                again.push_back(i);
-                requestsAgain.push_back(requests[i]);
-            }
-        }
-        if (!again.empty()) GiveFacts(members, requestsAgain, again, folder, listed, exists);
-    }
-    return NoteFound(requests, exists, existing);
-}
-
-void Tarnwicker::GiveFacts(const MediaFileList& members, const std::vector<FactsRequest>& requests,
-                           const std::vector<size_t>& memberOf, const FolderItem& folder,
-                           const std::vector<DirEntry>& listing, std::vector<char>& exists) {
-    // Each member takes its facts where they are gathered, on every core for a large
-    // catalogue: the members lie all over memory.
-    auto take = [&](size_t k, GatheredFacts&& gathered) {
-        const size_t i = memberOf.empty() ? k : memberOf[k];
-        exists[i] = gathered.facts.exists ? 1 : 0;
-        members[i]->facts = std::move(gathered.facts);
-        // The next member, most likely this thread's next, is fetched while its file is
-        // looked at.
-        if (i + 1 < members.size() && members[i + 1]) FetchSoon(&members[i + 1]->facts);
-    };
-    folder.fileSystem().folderFacts().GatherInto(folder.ShellPath(), listing, requests, {}, take);
-}
-
-size_t Tarnwicker::NoteFound(const std::vector<FactsRequest>& requests,
-                             const std::vector<char>& exists, NameSet* existing) {
-    std::vector<std::string_view> found;
-    found.reserve(requests.size());
-    for (size_t i = 0; i < requests.size(); ++i) {
-        if (exists[i]) found.push_back(requests[i].name);
-    }
-    if (existing) existing->InsertEach(found);
-    return requests.size() - found.size();
+    ReadFolders(true, &reading_->listing());
 }
 
 void Tarnwicker::RefreshFacts() {

@@ -4,29 +4,25 @@
 // media database when made, reads its media files into MediaFiles (from the database, then
 // file by file), answers which projects it holds, and sifts them into folders of their own.
 
-#include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "catalogue/media_file.h"
 #include "catalogue/media_names.h"
 #include "mediafolder/dict_extension.h"
-#include "base/background_release.h"
-#include "base/name_set.h"
 
 namespace mt {
+
+class CatalogueReading;
 
 class Tarnwicker : public Worker {
 public:
     // isFolder false: item is a mounted volume; true: item is a media folder the user added.
     // Runs the checks, which leave their verdict in error.
     Tarnwicker(std::optional<FolderItem> item, bool isFolder);
+    ~Tarnwicker() override;
 
     // Locates and judges the media database: "no OMFI MediaFolder", "no Media Database",
     // "cannot read database" or "database not up to date" in error; empty when usable.
@@ -78,45 +74,9 @@ public:
 
 private:
     void CheckVolume();
-    // What to ask of the member's file, an entry of its folder: nothing for a member without
-    // a file (the empty name names none).
-    static FactsRequest RequestFor(const MediaFile& media);
-    // Gives each member the facts of its file, all of them entries of folder (whose listing
-    // this is); members without a file, or with a name that names nothing, get those of none.
-    // Returns how many members have no file.
-    static size_t GatherFactsOf(const MediaFileList& members, const FolderItem& folder,
-                                const std::vector<DirEntry>& listing);
-    // The same with the request of each member made already (RequestFor), and the folder's
-    // listing still being made: the facts are gathered meanwhile, and those of the few files
-    // with a sidecar beside them gathered again once the listing is in, which it is then. The
-    // names of the files that exist go into existing when given.
-    static size_t GatherFactsOf(const MediaFileList& members,
-                                const std::vector<FactsRequest>& requests, const FolderItem& folder,
-                                std::future<std::vector<DirEntry>>& listing,
-                                std::vector<DirEntry>& listed, NameSet* existing);
-    // Gives members[memberOf[k]] (members[k] where memberOf is empty) the facts of
-    // requests[k], entries of folder (whose listing this is), and notes in exists whether its
-    // file exists.
-    static void GiveFacts(const MediaFileList& members, const std::vector<FactsRequest>& requests,
-                          const std::vector<size_t>& memberOf, const FolderItem& folder,
-                          const std::vector<DirEntry>& listing, std::vector<char>& exists);
-    // Puts the names of the requests whose files exist into existing, when given; returns how
-    // many do not exist.
-    static size_t NoteFound(const std::vector<FactsRequest>& requests,
-                            const std::vector<char>& exists, NameSet* existing);
     bool pscanned = false;
-    // Whether the entry of that name in the media folder is a file that a database record
-    // names (the record's name equals it, or equals it ignoring case and stands for it on a
-    // volume that ignores case); isEntry tells whether a name is in the folder's listing.
-    bool ListedByDatabase(const Bytes& name, const std::function<bool(const Bytes&)>& isEntry);
-    // The names of the records whose files exist; the same grouped by name ignoring case
-    // (views into listedExactly_), made only when a name of the folder is not among them as
-    // it is spelled.
-    NameSet listedExactly_;
-    std::unordered_map<std::string_view, std::vector<std::string_view>, HashIgnoringCase,
-                       EqualIgnoringCase>
-        listedFolded_;
-    BackgroundRelease retiredMembers_;  // the members a new read replaced
+    // How the catalogue is read fast; what the last read recorded.
+    const std::unique_ptr<CatalogueReading> reading_;
 };
 
 using TarnwickerPtr = std::shared_ptr<Tarnwicker>;

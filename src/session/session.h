@@ -162,9 +162,22 @@ private:
     void AddVolume(const FolderItem& volume);
     void AddFolderRow(const std::string& path);
     void AddVolumeRow(TarnwickerPtr folder, std::string key);
+    // The volume scan, in its steps: every row's catalogue read (folders gets their
+    // Tarnwickers, the row texts follow) giving the merged project names; the lists emptied;
+    // the file rows refilled meanwhile (FileRowsRefill) while the project lists are filled;
+    // the buttons; the new file rows shown; what the lists held freed on a thread of its own.
     void DoScanVolumes(bool force);
-    // Shows the rows being made (FileRowsMeanwhile), keeping the event loop turning meanwhile.
-    void Dump(std::future<std::vector<FileRow>> rows);
+    CaseInsensitiveDictionary ReadCatalogues(bool force, std::vector<TarnwickerPtr>& folders);
+    struct ReplacedLists {
+        std::vector<ProjectRow> projects;
+        std::vector<ProjectRow> siftedProjects;
+        std::vector<FileRow> fileRows;
+    };
+    ReplacedLists EmptyLists();
+    void FillProjectLists(const CaseInsensitiveDictionary& names,
+                          const std::vector<TarnwickerPtr>& folders);
+    // Sorts the rows as last asked for and shows them.
+    void ShowFileRows(std::vector<FileRow> rows);
     // The status text, the widgets attached, the operation, its log block.
     void RunWorker(Worker& worker, const std::string& status,
                    const std::function<void()>& operation);

@@ -1,7 +1,7 @@
 // Session: the Volumes list, the volume scan that fills the project lists, and the file rows.
 
-#include "base/parallel_run.h"
 #include "projects/volume_scan.h"
+#include "session/file_rows_refill.h"
 #include "session/picked_path.h"
 #include "session/session.h"
 
@@ -103,10 +103,30 @@ Outcome Session::AddFolders(const std::vector<std::string>& paths) {
 void Session::DoScanVolumes(bool force) {
     SetStatus("Scanning Volumes");
     ShowProgress(0);
-
     // Every row takes part, selected or not.
-    const size_t rowCount = volumeRows_.size();
     std::vector<TarnwickerPtr> folders;
+    const CaseInsensitiveDictionary names = ReadCatalogues(force, folders);
+
+    // The lists the scan replaces, and the old catalogue only they still hold, are freed once
+    // the new rows are shown: freeing them meanwhile would take a core from the scan.
+    ReplacedLists replaced = EmptyLists();
+    // The file rows come from the catalogues alone: they are made meanwhile, while the
+    // projects are built here, in the memory of the rows they replace.
+    FileRowsRefill refill(folders, std::move(replaced.fileRows));
+    replaced.fileRows = {};
+    FillProjectLists(names, folders);
+
+    Buttons buttons = buttons_;
+    buttons.SiftButton = true;
+    SetButtons(EnableButtons(buttons, CurrentSelections()));
+    ShowFileRows(refill.Take());
+    SetStatus(kReadyText);
+    HideProgress();
+    retired_.Release(std::move(replaced));
+}
+
+CaseInsensitiveDictionary Session::ReadCatalogues(bool force, std::vector<TarnwickerPtr>& folders) {
+    const size_t rowCount = volumeRows_.size();
     std::vector<size_t> rowOf;
     for (size_t i = 0; i < rowCount; ++i) {
         if (!volumeRows_[i].folder) continue;
@@ -120,42 +140,37 @@ void Session::DoScanVolumes(bool force) {
         ShowProgress(ProgressAfterFolder(row, rowCount));
     });
     if (rowCount == 0) ShowMessageBox("No Volume selected");
+    return names;
+}
 
-    // The rows the scan replaces, and the old catalogue only they still hold, are freed once
-    // the new rows are shown: freeing them meanwhile would take a core from the scan.
-    auto replaced = std::make_pair(std::move(projectRows_), std::move(siftedProjectRows_));
+Session::ReplacedLists Session::EmptyLists() {
+    ReplacedLists replaced{std::move(projectRows_), std::move(siftedProjectRows_),
+                           std::move(fileRows_)};
     projectRows_.clear();
     Notify([](SessionObserver& o) { o.ListCleared(ListId::Projects); });
     siftedProjectRows_.clear();
     Notify([](SessionObserver& o) { o.ListCleared(ListId::SiftedProjects); });
-    // The file rows come from the catalogues alone: they are made meanwhile, in the room the
-    // rows they replace took, which the list gives up now.
-    std::vector<FileRow> room = std::move(fileRows_);
     fileRows_.clear();
     Notify([](SessionObserver& o) { o.FileRowsCleared(); });
-    std::future<std::vector<FileRow>> rows = FileRowsMeanwhile(folders, std::move(room));
+    return replaced;
+}
+
+void Session::FillProjectLists(const CaseInsensitiveDictionary& names,
+                               const std::vector<TarnwickerPtr>& folders) {
     const size_t highest = names.Count() == 0 ? 0 : names.Count() - 1;
     BuildProjects(names, folders,
                   [&](size_t k, const ProjectPtr& project, bool sifted, const std::string& status) {
-                      std::vector<ProjectRow>& rows = sifted ? siftedProjectRows_ : projectRows_;
-                      rows.push_back({project, DisplayText(status), false});
-                      const ListId list = sifted ? ListId::SiftedProjects : ListId::Projects;
-                      const size_t row = rows.size() - 1;
-                      Notify([list, row](SessionObserver& o) { o.RowAdded(list, row); });
+                      std::vector<ProjectRow>& list = sifted ? siftedProjectRows_ : projectRows_;
+                      list.push_back({project, DisplayText(status), false});
+                      const ListId id = sifted ? ListId::SiftedProjects : ListId::Projects;
+                      const size_t row = list.size() - 1;
+                      Notify([id, row](SessionObserver& o) { o.RowAdded(id, row); });
                       ShowProgress(ProgressAfterProject(k, highest));
                   });
-
-    Buttons buttons = buttons_;
-    buttons.SiftButton = true;
-    SetButtons(EnableButtons(buttons, CurrentSelections()));
-    Dump(std::move(rows));
-    SetStatus(kReadyText);
-    HideProgress();
-    retired_.Release(std::move(replaced));
 }
 
-void Session::Dump(std::future<std::vector<FileRow>> rows) {
-    fileRows_ = TakeWhenReady(rows, YieldToEventLoop);
+void Session::ShowFileRows(std::vector<FileRow> rows) {
+    fileRows_ = std::move(rows);
     if (lastSort_) SortRows(fileRows_, lastSort_->first, lastSort_->second);
     Notify([](SessionObserver& o) { o.FileRowsChanged(); });
 }

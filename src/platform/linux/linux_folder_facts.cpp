@@ -137,9 +137,10 @@ int OpenEntry(const GatherPlace& place, const Bytes& name) {
                     O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
 }
 
-std::vector<std::string> ListEntryAttributes(const GatherPlace& place, const Bytes& name, int fd,
-                                             const std::string& path) {
-    if (place.faults && place.faults->AttributeListingError(name) != 0) return {};
+std::optional<std::vector<std::string>> ListEntryAttributes(const GatherPlace& place,
+                                                            const Bytes& name, int fd,
+                                                            const std::string& path) {
+    if (place.faults && place.faults->AttributeListingError(name) != 0) return std::nullopt;
     return AttributeNames(fd, path);
 }
 
@@ -185,8 +186,15 @@ void GatherOne(const GatherPlace& place, const FactsRequest& request, const Data
     // The path is asked by name only where attributes are to be read without the open file.
     const std::string path =
         fd >= 0 || knownFree ? std::string() : JoinPath(place.folder, request.name);
-    if (!knownFree) access.attributes = ListEntryAttributes(place, request.name, fd, path);
-    if (access.attributes.empty()) attributeFree = stamp;
+    bool listed = knownFree;
+    if (!knownFree) {
+        auto names = ListEntryAttributes(place, request.name, fd, path);
+        listed = names.has_value();
+        if (names) access.attributes = std::move(*names);
+    }
+    // Only a file seen to have no attributes is one; a listing that failed tells nothing, and
+    // the next gather lists again.
+    if (listed && access.attributes.empty()) attributeFree = stamp;
     // Most files hold no Mac metadata in any of the places it could be: nothing to look at.
     const bool metadataPossible =
         !access.attributes.empty() || facts.metadataInSidecar || place.hfs || info.isSymlink;

@@ -48,24 +48,30 @@ std::vector<std::string> SplitNames(const char* buffer, size_t size) {
 
 }  // namespace
 
-std::vector<std::string> AttributeNames(int fd, const std::string& path) {
+std::optional<std::vector<std::string>> AttributeNames(int fd, const std::string& path) {
 #ifdef MT_HAVE_XATTR
+    // A file system without extended attributes has none to list; any other failure is one.
+    auto failed = []() -> std::optional<std::vector<std::string>> {
+        if (errno == ENOTSUP) return std::vector<std::string>();
+        return std::nullopt;
+    };
     // Most files list few names or none: a small buffer first, a larger one when it is short.
     char small[256];
     ssize_t n = ListNames(fd, path, small, sizeof small);
     if (n >= 0) return SplitNames(small, static_cast<size_t>(n));
-    if (errno != ERANGE) return {};
+    if (errno != ERANGE) return failed();
     std::string buffer(4096, '\0');
     for (int attempt = 0; attempt < 4; ++attempt) {
         n = ListNames(fd, path, buffer.data(), buffer.size());
         if (n >= 0) return SplitNames(buffer.data(), static_cast<size_t>(n));
-        if (errno != ERANGE) return {};
+        if (errno != ERANGE) return failed();
         buffer.resize(buffer.size() * 16);
     }
+    return std::nullopt;
 #else
     (void)fd, (void)path;
+    return std::vector<std::string>();
 #endif
-    return {};
 }
 
 std::optional<Bytes> AttributeValue(int fd, const std::string& path, const std::string& name) {

@@ -12,8 +12,9 @@
 
 namespace mt {
 
-// The names the file lists; empty when it has none or they cannot be listed.
-std::vector<std::string> AttributeNames(int fd, const std::string& path);
+// The names the file lists; empty when it has none (also where the file system keeps none),
+// nullopt when they could not be listed.
+std::optional<std::vector<std::string>> AttributeNames(int fd, const std::string& path);
 // The value of one attribute; nullopt when the file has no such attribute.
 std::optional<Bytes> AttributeValue(int fd, const std::string& path, const std::string& name);
 // Its length, without reading it.

@@ -173,7 +173,7 @@ public:
     }
 
     std::vector<std::string> ListAttributes(const std::string& path) override {
-        return AttributeNames(-1, path);
+        return AttributeNames(-1, path).value_or(std::vector<std::string>());
     }
 
     std::optional<Bytes> GetAttribute(const std::string& path, const std::string& name) override {
