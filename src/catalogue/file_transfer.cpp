@@ -116,10 +116,10 @@ void MediaFile::UnsiftFile(FolderListings& listings) {
     error = TransferStep(*file, *mediaFolder, Transfer::Move);
 }
 
-void MediaFile::CopyFile(const FolderItem& target, const CopyProgress& progress) {
+void MediaFile::CopyFile(const FolderItem& target, const CopyProgress& copyProgress) {
     error.clear();
     if (!file || !file->Exists()) return;
-    error = TransferStep(*file, target, Transfer::Copy, progress);
+    error = TransferStep(*file, target, Transfer::Copy, copyProgress);
 }
 
 }  // namespace mt

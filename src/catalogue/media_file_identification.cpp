@@ -114,13 +114,13 @@ Bytes MediaFile::GetProjectFromFile() const {
         }
     }
     if (auto data = file->OpenData()) {
-        if (auto project = ReadProjectFromTrailer(*data)) return *project;
+        if (auto fromTrailer = ReadProjectFromTrailer(*data)) return *fromTrailer;
     }
     // Sound Designer II files keep the project in a resource when the data fork has none.
     if (!sd2ByName && type.empty()) type = file->MacType();
     if (IsSoundDesignerII(filename, type)) {
         if (auto fork = file->ResourceFork()) {
-            if (auto project = ReadProjectFromOmf1Resource(*fork)) return *project;
+            if (auto fromFork = ReadProjectFromOmf1Resource(*fork)) return *fromFork;
         }
     }
     return {};
@@ -143,7 +143,7 @@ Bytes MediaFile::ProjectFromGathered(const FileFacts& gathered,
     if (trailer) return *trailer;
     if (IsSoundDesignerII(filename, type)) {
         if (auto fork = file->ResourceFork()) {
-            if (auto project = ReadProjectFromOmf1Resource(*fork)) return *project;
+            if (auto fromFork = ReadProjectFromOmf1Resource(*fork)) return *fromFork;
         }
     }
     return {};

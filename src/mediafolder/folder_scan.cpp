@@ -55,11 +55,11 @@ void Tarnwicker::ReadAFolder(const std::optional<FolderItem>& folder,
         }
         return entries.count(name) > 0;
     };
-    std::vector<int> media;
+    std::vector<int> mediaEntries;
     std::vector<std::string_view> mediaNames;
     for (int i = 0; i < list.Count(); ++i) {
         if (list.Visible(i) && !list.Directory(i) && IsMediaExtension(list.Name(i))) {
-            media.push_back(i);
+            mediaEntries.push_back(i);
             mediaNames.push_back(list.Name(i));
         }
     }
@@ -68,8 +68,8 @@ void Tarnwicker::ReadAFolder(const std::optional<FolderItem>& folder,
         inMediaFolder ? reading_->RecordedExactly(mediaNames) : std::vector<bool>();
     std::vector<int> taken;
     std::vector<FactsRequest> requests;
-    for (size_t k = 0; k < media.size(); ++k) {
-        const int i = media[k];
+    for (size_t k = 0; k < mediaEntries.size(); ++k) {
+        const int i = mediaEntries[k];
         if (!(inMediaFolder && (recorded[k] || reading_->Recorded(list.Name(i), isEntry)))) {
             taken.push_back(i);
             requests.push_back({list.Name(i), true});

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/mac/apple_double.h"
 #include "platform/folder_item.h"
 #include "platform/hooks.h"
+#include "platform/mac/apple_double.h"
 #include "platform/mac/mac_metadata.h"
 
 namespace mt {
@@ -80,7 +80,8 @@ void OneByOneFolderFacts::GatherInto(const std::string& folder,
                                      const std::vector<FactsRequest>& requests,
                                      const DataReader& reader,
                                      const std::function<void(size_t, GatheredFacts&&)>& take) {
-    std::vector<GatheredFacts> gathered = GatherFactsOneByOne(fs_, folder, listing, requests, reader);
+    std::vector<GatheredFacts> gathered =
+        GatherFactsOneByOne(fs_, folder, listing, requests, reader);
     for (size_t i = 0; i < gathered.size(); ++i) take(i, std::move(gathered[i]));
 }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/parallel_run.h"
 #include "platform/date_text.h"
 #include "platform/hooks.h"
-#include "base/parallel_run.h"
 #include "platform/text.h"
 
 namespace mt {

@@ -19,9 +19,9 @@ void BinListWidget::SetDropHandlers(Accepts accepts, Dropped dropped) {
     dropped_ = std::move(dropped);
 }
 
-std::optional<std::string> BinListWidget::BinOf(const QMimeData* data) const {
-    if (!data || !data->hasUrls()) return std::nullopt;
-    const QList<QUrl> urls = data->urls();
+std::optional<std::string> BinListWidget::BinOf(const QMimeData* mime) const {
+    if (!mime || !mime->hasUrls()) return std::nullopt;
+    const QList<QUrl> urls = mime->urls();
     if (urls.isEmpty() || !urls.first().isLocalFile()) return std::nullopt;
     const std::string path = QFile::encodeName(urls.first().toLocalFile()).toStdString();
     if (path.empty() || !accepts_ || !accepts_(path)) return std::nullopt;

@@ -23,7 +23,7 @@ public:
     void SetDropHandlers(Accepts accepts, Dropped dropped);
 
     // The first local file a drag carries, when it is one this list takes.
-    std::optional<std::string> BinOf(const QMimeData* data) const;
+    std::optional<std::string> BinOf(const QMimeData* mime) const;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

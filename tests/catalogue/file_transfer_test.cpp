@@ -364,7 +364,7 @@ TEST_P(MoveFailureTest, SiftAndUnsiftMessages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, MoveFailureTest, ::testing::ValuesIn(MoveFailures()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(TransferTest, LastErrorStringOfAReferenceNeverMoved) {
     EXPECT_EQ(FolderItemExtension::LastErrorString(FolderItem::Volume(volume, RealFileSystem())),
@@ -524,8 +524,8 @@ TEST_P(MetadataWithoutAttributes, CopyKeepsItInASidecar) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, MetadataWithoutAttributes,
-                         ::testing::Values(ENOTSUP, E2BIG, ENOSPC, EPERM), [](const auto& info) {
-                             switch (info.param) {
+                         ::testing::Values(ENOTSUP, E2BIG, ENOSPC, EPERM), [](const auto& test) {
+                             switch (test.param) {
                                  case ENOTSUP: return std::string("NotSupported");
                                  case E2BIG: return std::string("ValueTooLarge");
                                  case ENOSPC: return std::string("NoSpace");

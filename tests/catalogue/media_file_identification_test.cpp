@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                             }));
                     },
                     "", Via::None, Bytes("A\x01YZ", 4)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(GetProjectFromFileTrailer, OffsetFieldLiesTwentyFourBytesAfterTheMarker) {
     // The worked example: L = 1000, a = 100, the marker at 910, the offset at 934.
@@ -323,8 +323,8 @@ TEST_P(SoundDesignerFile, UnopenableDataForkStillGivesTheResource) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Metadata, SoundDesignerFile,
-                         ::testing::Values(Via::Sidecar, Via::Attribute), [](const auto& info) {
-                             return std::string(info.param == Via::Sidecar ? "Sidecar"
+                         ::testing::Values(Via::Sidecar, Via::Attribute), [](const auto& test) {
+                             return std::string(test.param == Via::Sidecar ? "Sidecar"
                                                                            : "Attribute");
                          });
 

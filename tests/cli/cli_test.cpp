@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
         MissingPathCase{"CopiedBinNotThere",
                         {"copy-bin", "{missing}", "{target}", "{volume}"},
                         "no bin file \"{missing}\""}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 struct UsageCase {
     const char* label;
@@ -383,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"FolderOptionWithoutFolder", {"scan", "--folder"}, "--folder"},
                       UsageCase{
                           "UnknownOption", {"scan", "--verbose", "{volume}"}, "unknown option"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST(CliHelpTest, VersionIsTheProjectVersion) {
     CliRun run = Cli({"--version"});

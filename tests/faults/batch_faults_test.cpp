@@ -488,9 +488,9 @@ std::vector<Case> Cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, BatchFaultTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return std::get<0>(info.param).name + "_" +
-                                    std::get<1>(info.param).name;
+                         [](const ::testing::TestParamInfo<Case>& test) {
+                             return std::get<0>(test.param).name + "_" +
+                                    std::get<1>(test.param).name;
                          });
 
 // --- Faults that call for more than the common checks

@@ -77,9 +77,9 @@ protected:
         const std::string media = MakeMediaFolder(top);
         std::vector<DatabaseRecord> records;
         for (int i = 0; i < kFillers; ++i) {
-            const Bytes name = "clip" + std::to_string(i) + ".omf";
-            WriteMediaFile(media + "/" + name, "Filler", 100 + i);
-            records.push_back({MobId(i + 1), name, "Filler"});
+            const Bytes filler = "clip" + std::to_string(i) + ".omf";
+            WriteMediaFile(media + "/" + filler, "Filler", 100 + i);
+            records.push_back({MobId(i + 1), filler, "Filler"});
         }
         WriteMediaFile(media + "/A.omf", "Alpha", 300);
         WriteSoundDesignerFile(media + "/S.sd2", "Gamma");

@@ -439,8 +439,8 @@ TEST_P(HostileCliTest, ClearWordsAndNothingChangedOutside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileCliTest, ::testing::ValuesIn(CliCases()),
-                         [](const ::testing::TestParamInfo<CliCase>& info) {
-                             return info.param.name;
+                         [](const ::testing::TestParamInfo<CliCase>& test) {
+                             return test.param.name;
                          });
 
 // --- Unreadable and read-only places, through a file system that refuses them
@@ -671,8 +671,8 @@ TEST_P(HostileFileSystemTest, ClearWordsAndNothingChangedOutside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileFileSystemTest, ::testing::ValuesIn(FsCases()),
-                         [](const ::testing::TestParamInfo<FsCase>& info) {
-                             return info.param.name;
+                         [](const ::testing::TestParamInfo<FsCase>& test) {
+                             return test.param.name;
                          });
 
 }  // namespace

@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"LargerThanRecords", 1000, 3, 3},
                       CountCase{"LargestPositive", 0x7FFFFFFFu, 3, 3},
                       CountCase{"NoRecordsAtAll", 5, 0, 0}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST(MediaDatabaseReaderTest, RecordCutShortIsReadWithWhatIsThere) {
     const Bytes full = BuildDatabase({{MobId(1), "First.omf", "Spot30", "123456789012"},
@@ -545,7 +545,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileName{"Newline", "new\nline.mxf", "new\nline.mxf"},
                       HostileName{"NotUtf8", "\xff\xfe\x80.mxf", "\xff\xfe\x80.mxf"},
                       HostileName{"Nul", Bytes("a\0b.mxf", 7), ""}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 }  // namespace
 }  // namespace mt

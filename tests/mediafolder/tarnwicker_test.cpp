@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return std::make_unique<Tarnwicker>(FolderItem::OnItsVolume(cuts, fs), true);
                   },
                   "no Media Database", 0, true, "{root}/Cuts - 0 Files - - no Media Database"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST(TarnwickerTest, AddedFolderHasNoVolumeName) {
     TempFolder temp;

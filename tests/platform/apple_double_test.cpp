@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"FinderInfoTooShort", WithEntryTable(1, {{9, 38, 4}}, 100), true, false, false},
         Malformed{"UnknownEntriesOnly", WithEntryTable(2, {{1, 50, 4}, {77, 50, 4}}, 60), true,
                   false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(AppleDouble, AnyCutSidecarIsReadSafely) {
     const Bytes full = BuildAppleDouble(

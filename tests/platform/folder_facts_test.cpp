@@ -4,8 +4,8 @@
 
 #include "platform/folder_facts.h"
 
-#include "platform/mac/apple_double.h"
 #include "platform/linux/attribute_free_files.h"
+#include "platform/mac/apple_double.h"
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -17,12 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/parallel_run.h"
 #include "fixtures/mac_metadata_builders.h"
 #include "fixtures/media_files.h"
 #include "fixtures/temp_folder.h"
 #include "platform/folder_item.h"
 #include "platform/hooks.h"
-#include "base/parallel_run.h"
 
 namespace mt {
 namespace {
@@ -113,7 +113,8 @@ TEST(GatherFactsTest, InParallelTheSameAsCallByCallAndAsAReferenceAsks) {
         std::filesystem::remove(folder + "/vanished" + std::to_string(i) + ".omf");
 
     FileSystemWrapper oneByOne(RealFileSystem());
-    const auto parallel = RealFileSystem().folderFacts().Gather(folder, listing, requests, LastBytes);
+    const auto parallel =
+        RealFileSystem().folderFacts().Gather(folder, listing, requests, LastBytes);
     const auto reference = oneByOne.folderFacts().Gather(folder, listing, requests, LastBytes);
     ASSERT_EQ(parallel.size(), requests.size());
     ASSERT_EQ(reference.size(), requests.size());
@@ -122,10 +123,10 @@ TEST(GatherFactsTest, InParallelTheSameAsCallByCallAndAsAReferenceAsks) {
         std::vector<GatheredFacts> handed(requests.size());
         std::vector<std::atomic<int>> times(requests.size());
         fs->folderFacts().GatherInto(folder, listing, requests, LastBytes,
-                            [&](size_t i, GatheredFacts&& facts) {
-                                ++times[i];
-                                handed[i] = std::move(facts);
-                            });
+                                     [&](size_t i, GatheredFacts&& facts) {
+                                         ++times[i];
+                                         handed[i] = std::move(facts);
+                                     });
         for (size_t i = 0; i < requests.size(); ++i) {
             SCOPED_TRACE("handed over: entry " + requests[i].name);
             EXPECT_EQ(times[i].load(), 1);
@@ -180,8 +181,8 @@ TEST(GatherFactsTest, ARescanSeesEveryChangeOfAttributesSinceTheLast) {
         requests.push_back({name, false});
     }
     auto forkOf = [&](const std::string& name) {
-        const auto gathered =
-            RealFileSystem().folderFacts().Gather(folder, RealFileSystem().List(folder), requests, {});
+        const auto gathered = RealFileSystem().folderFacts().Gather(
+            folder, RealFileSystem().List(folder), requests, {});
         for (size_t i = 0; i < requests.size(); ++i) {
             if (requests[i].name == name) return gathered[i].facts.resourceForkLength;
         }
@@ -234,7 +235,8 @@ TEST(AttributeFreeFilesTest, RemembersStampsAndKeepsThoseAGatherDidNotLookAt) {
 TEST(GatherFactsTest, AFolderThatCannotBeOpenedHasNoFacts) {
     TempFolder temp;
     const std::vector<FactsRequest> requests(100, FactsRequest{"a.omf", true});
-    const auto gathered = RealFileSystem().folderFacts().Gather(temp.Path("none"), {}, requests, LastBytes);
+    const auto gathered =
+        RealFileSystem().folderFacts().Gather(temp.Path("none"), {}, requests, LastBytes);
     ASSERT_EQ(gathered.size(), requests.size());
     for (const auto& g : gathered) EXPECT_FALSE(g.facts.exists);
 }

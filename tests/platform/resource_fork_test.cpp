@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                },
                true,
                {kOmf1, kStr128, kStrNeg}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ResourceFork, AnyCutOrAlteredForkIsReadSafely) {
     const Bytes good = BuildResourceFork(kThree);

@@ -178,11 +178,12 @@ INSTANTIATE_TEST_SUITE_P(
         OperationCase{"Unsift", Place::SiftedFolder, Place::MediaFolder, " Unsift Project Spot30",
                       "Unsift ", true, [](Project& p, const FolderItem&) { p.UnsiftProject(); }},
         OperationCase{"Copy", Place::MediaFolder, Place::Target, " Copy Project Spot30 to {target}",
-                      "Copy ", false, [](Project& p, const FolderItem& t) { p.CopyProject(t); }},
+                      "Copy ", false,
+                      [](Project& p, const FolderItem& into) { p.CopyProject(into); }},
         OperationCase{"CopyFromSiftedFolder", Place::SiftedFolder, Place::Target,
                       " Copy Project Spot30 to {target}", "Copy ", false,
-                      [](Project& p, const FolderItem& t) { p.CopyProject(t); }}),
-    [](const auto& info) { return std::string(info.param.label); });
+                      [](Project& p, const FolderItem& into) { p.CopyProject(into); }}),
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST(ProjectSiftTest, OneLookAtEachMediaFolderFindsTheFolderInAnyCase) {
     TempFolder temp;
@@ -254,8 +255,8 @@ TEST(ProjectCopyTest, CopyOntoAVolumeWithoutAttributesReadsBackWithItsProjects) 
     copied.ReadDatabase();
     EXPECT_EQ(copied.GetProjectList(), std::vector<Bytes>{"Spot30[Card]"});
     ASSERT_EQ(copied.MediaFiles.size(), 3u);
-    for (const auto& media : copied.MediaFiles) {
-        EXPECT_EQ(media->fileproject, "Spot30") << media->filename;
+    for (const auto& copy : copied.MediaFiles) {
+        EXPECT_EQ(copy->fileproject, "Spot30") << copy->filename;
     }
     EXPECT_EQ(copied.GetSize(), project.GetSize()) << "the forks count in the sizes too";
 }

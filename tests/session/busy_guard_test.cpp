@@ -107,9 +107,9 @@ TEST_P(BusyGuardTest, ASecondCommandIsRefusedAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(EveryEntryPoint, BusyGuardTest,
                          ::testing::Combine(::testing::ValuesIn(EntryPoints()),
                                             ::testing::Values(Running::Scan, Running::CopyProject)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == Running::Scan ? "WhileScanning"
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).name) +
+                                    (std::get<1>(test.param) == Running::Scan ? "WhileScanning"
                                                                               : "WhileCopying");
                          });
 

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"Volumes", {false, false, true, false}, false, false, true, false},
                       RuleCase{"Bins", {false, false, false, true}, false, false, false, true},
                       RuleCase{"All", {true, true, true, true}, true, true, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 class SessionButtonsTest : public SessionTest {
 protected:

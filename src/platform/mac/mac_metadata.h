@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/mac/apple_double.h"
 #include "platform/file_system.h"
+#include "platform/mac/apple_double.h"
 
 namespace mt {
 

@@ -161,11 +161,11 @@ public:
             }
             entries.push_back({root, std::string(1, static_cast<char>('A' + letter)) + ":/", type});
         }
-}  // namespace
+    }  // namespace
 
-FileSystem& RealFileSystem() {
-    static PortableFileSystem instance;
-    return instance;
-}
+    FileSystem& RealFileSystem() {
+        static PortableFileSystem instance;
+        return instance;
+    }
 
 }  // namespace mt
