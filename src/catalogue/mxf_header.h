@@ -25,9 +25,9 @@ constexpr uint64_t kMxfHeaderFirstRead = 64 * 1024;
 // any seen, and a bound on what a lying length costs on a network share.
 constexpr uint64_t kMxfHeaderReadLimit = 4 * 1024 * 1024;
 
-// Reads the header partition of an MXF file, never its essence beyond the first read: the
-// first kMxfHeaderFirstRead bytes, then, only where the header metadata is longer, the rest
-// of it in one more read (in a few, doubling, where its length is not given), never more than
+// Reads the header partition of an MXF file: the first kMxfHeaderFirstRead bytes, then, only
+// where the header metadata is longer, the rest of it in one more read (in a few, each
+// doubling, where the partition pack does not give its length), never more than
 // kMxfHeaderReadLimit bytes in all. nullopt when the file does not start with a header
 // partition pack. A file cut short, with lengths or counts that lie, or with references to
 // sets that are not there gives what its intact sets hold and empty texts for the rest.
