@@ -1,10 +1,11 @@
-// Fuzzes the media database reader: the header's count and byte order, then every record.
-// The records are checked against a plain reading of the same bytes, so a fault in the
+// Fuzzes the media database reader: the header's version, count and byte order, then every
+// record. The records are checked against a plain reading of the same bytes, so a fault in the
 // buffered stream (files over 64 KB) shows up as a difference, not only as a crash.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MT_FUZZ_CHECK(stream.Position() == mt::kDatabaseFirstRecord);
     MT_FUZZ_CHECK(stream.littleEndian == header.littleEndian);
 
+    // The magic number in either order, and the version after it in the same order.
+    std::optional<uint32_t> version;
+    for (bool littleEndian : {false, true}) {
+        PlainReader magic(bytes, littleEndian);
+        if (!version && magic.Number(4) == 0x7A9) version = magic.Number(4);
+    }
+    MT_FUZZ_CHECK(header.version == version);
+    MT_FUZZ_CHECK(header.knownLayout == (!version || *version < 8));
+
+    std::vector<mt::DatabaseRecord> records;
+    if (!header.knownLayout) {
+        // Nothing is read from a layout the reader does not know.
+        MT_FUZZ_CHECK(header.count == 0);
+        MT_FUZZ_CHECK(mt::RecordsAtMost(stream, header) == 0);
+        mt::ReadDatabaseRecords(stream, header,
+                                [&](mt::DatabaseRecord&&) { MT_FUZZ_CHECK(false); });
+        return 0;
+    }
+
     PlainReader plain(bytes, header.littleEndian);
     plain.SetPosition(mt::kDatabaseCountOffset);
     MT_FUZZ_CHECK(static_cast<int32_t>(plain.Number(4)) == header.count);
@@ -67,7 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         MT_FUZZ_CHECK(static_cast<uint64_t>(header.count) * 24 + 12 <= size);
     }
 
-    std::vector<mt::DatabaseRecord> records;
     mt::ReadDatabaseRecords(
         stream, header, [&](mt::DatabaseRecord&& record) { records.push_back(std::move(record)); });
 

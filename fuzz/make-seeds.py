@@ -6,10 +6,10 @@ import sys
 from pathlib import Path
 
 
-def database(records, count=None, little=False):
-    """A media database: 8 header bytes, the count at 8, then the records."""
+def database(records, count=None, little=False, version=2):
+    """A media database: the magic number and version, the count at 8, then the records."""
     order = "<" if little else ">"
-    out = b"\x00\x00\x07\xa9\x00\x00\x00\x02"
+    out = struct.pack(">II", 0x7A9, version)
     out += struct.pack(order + "i", len(records) if count is None else count)
     for mob, filename, project in records:
         out += mob
@@ -28,6 +28,96 @@ def media_with_trailer(project, body=b"RIFF\x24\x00\x00\x00WAVEfmt "):
     tail += struct.pack("<h", tail_length) + b"\x00\x00"
     assert len(tail) == tail_length
     return body + tail
+
+
+def ber(length):
+    """The shortest BER length."""
+    if length < 0x80:
+        return bytes([length])
+    digits = length.to_bytes((length.bit_length() + 7) // 8, "big")
+    return bytes([0x80 | len(digits)]) + digits
+
+
+def klv(key, value):
+    return key + ber(len(value)) + value
+
+
+def mxf(project=None, attribute_project=None, little=False, reverse=False, large=0,
+        counted=True):
+    """An OP-Atom file: header partition, primer pack, preface, material package with an
+    optional "_PJ" mob attribute, file and tape source packages, then a body partition with a
+    little essence and a footer partition."""
+    def pack_key(kind, status):
+        return bytes.fromhex("060e2b34020501010d010201") + bytes([1, kind, status, 0])
+
+    def set_key(kind):
+        return bytes.fromhex("060e2b34025301010d01010101") + bytes([1, kind, 0])
+
+    def local_set(kind, items):
+        value = b"".join(struct.pack(">HH", tag, len(v)) + v for tag, v in items)
+        return klv(set_key(kind), value)
+
+    def iid(n):
+        return b"mtwk-set" + struct.pack(">II", 0, n)
+
+    def umid(last):
+        return bytes.fromhex("060a2b340101010101010f001300000048c9d7e04e11011e060e2b347f7f2a") + \
+            bytes([last])
+
+    def utf16(text, le=False):
+        return text.encode("utf-16-le" if le else "utf-16-be")
+
+    def partition(kind, this, footer, header_count):
+        op_atom = bytes.fromhex("060e2b34040101020d01020110030000")
+        value = struct.pack(">HHIQQQQQIQI", 1, 3, 1, this, 0, footer, header_count, 0, 0, 0,
+                            1 if kind == 3 else 0)
+        value += op_atom + struct.pack(">II", 1, 16) + bytes.fromhex("060e2b34040101010d01030102020201")
+        return klv(pack_key(kind, 4), value)
+
+    primer_entries = [
+        (0x3C0A, "060e2b34010101010101150200000000"),
+        (0x4401, "060e2b34010101010101151000000000"),
+        (0x4402, "060e2b34010101010103030201000000"),
+        (0x4701, "060e2b34010101020601010402030000"),
+        (0x8001, "a5fb7b25f61594b962fc3717492d42bf"),
+        (0x8002, "a01c0004ac969f506095818347b111d4"),
+    ]
+    primer = struct.pack(">II", len(primer_entries), 18)
+    primer += b"".join(struct.pack(">H", tag) + bytes.fromhex(label) for tag, label in primer_entries)
+
+    preface = [(0x3C0A, iid(1))]
+    if project is not None:
+        preface.append((0x8001, utf16(project)))
+    material = [(0x3C0A, iid(2)), (0x4401, umid(0))]
+    while large > 0:
+        n = min(large, 0xFFFF)
+        material.append((0x7F01, b"\x00" * n))
+        large -= n
+    material.append((0x4402, utf16("Harbor Dawn 01")))
+    sets = []
+    if attribute_project is not None:
+        material.append((0x8002, struct.pack(">II", 1, 16) + iid(6)))
+        value = (b"L" if little else b"B") + bytes.fromhex("060e2b34010401010101020100000000")
+        sets.append(local_set(0x3F, [(0x3C0A, iid(6)), (0x5001, utf16("_PJ")),
+                                     (0x5003, value + utf16(attribute_project, little))]))
+    sets = [local_set(0x2F, preface), local_set(0x36, material)] + sets + [
+        local_set(0x37, [(0x3C0A, iid(3)), (0x4401, umid(1)),
+                         (0x4402, utf16("Harbor Dawn 01.V1")), (0x4701, iid(4))]),
+        local_set(0x28, [(0x3C0A, iid(4)), (0x3006, struct.pack(">I", 2))]),
+        local_set(0x37, [(0x3C0A, iid(5)), (0x4401, umid(2)), (0x4402, utf16("A001")),
+                         (0x4701, iid(7))]),
+        local_set(0x2E, [(0x3C0A, iid(7))]),
+    ]
+    if reverse:
+        sets.reverse()
+    metadata = klv(pack_key(5, 1), primer) + b"".join(sets)
+    start = len(partition(2, 0, 0, 0))
+    body = partition(3, start + len(metadata), 0, 0)
+    essence = klv(bytes.fromhex("060e2b34010201010d01030115010501"), bytes(range(256)) * 2)
+    footer_at = start + len(metadata) + len(body) + len(essence)
+    footer = partition(4, footer_at, footer_at, 0)
+    header = partition(2, 0, footer_at, len(metadata) if counted else 0)
+    return header + metadata + body + essence + footer
 
 
 def resource_fork(resources):
@@ -102,6 +192,7 @@ def seeds(target):
         yield "count_too_big", database(two[:1], count=0x7FFFFFFF)
         yield "negative_lengths", database([(mob, b"", b"")])[:20] + b"\xff\xff\xff\xfe" + b"\x00" * 12
         yield "cut_short", database(two)[:40]
+        yield "version_11", database(two, version=11)
     elif target == "fuzz_trailer":
         yield "wav_with_pj", media_with_trailer(b"Spot30")
         yield "aif_with_pj", media_with_trailer(b"Trailer 2", body=b"FORM\x00\x00\x00\x20AIFCCOMM")
@@ -109,6 +200,12 @@ def seeds(target):
         # The tail is the whole file and its marker ends at the last byte: "\x10_" is the length.
         yield "marker_at_last_byte", b"\x00" * (0x5F10 - 4) + b"\x10_PJ"
         yield "tail_minus_one", b"_PJ" + b"\x00" * 21 + b"\xff\xff\x00\x00"
+    elif target == "fuzz_mxf_header":
+        yield "op_atom_preface_project", mxf(project="Spot30")
+        yield "op_atom_mob_attribute_little", mxf(attribute_project="Spot31", little=True)
+        yield "op_atom_reversed_uncounted", mxf(attribute_project="Spot31", reverse=True,
+                                                counted=False)
+        yield "op_atom_large_set", mxf(project="Spot30", large=70000)
     elif target == "fuzz_resource_fork":
         yield "omf1", omf1_fork(b"Spot30")
         yield "looping", looping_fork()

@@ -80,7 +80,9 @@ void Tarnwicker::ReadDatabase() {
     reading_->ListMeanwhile(*mediafolder);
     auto stream = OpenDatabase(*databasefile, error);
     if (!stream) return;
-    DatabaseHeader header{databasecount, databaseLittleEndian};
+    DatabaseHeader header;
+    header.count = databasecount;
+    header.littleEndian = databaseLittleEndian;
     // What to ask of each member's file, made while the member is at hand.
     std::vector<FactsRequest> requests;
     const size_t records = RecordsAtMost(*stream, header);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/mob_id.h"
 #include "fixtures/database_builders.h"
 #include "fixtures/fake_window.h"
 #include "fixtures/fault_injecting_file_system.h"
@@ -546,6 +547,150 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileName{"NotUtf8", "\xff\xfe\x80.mxf", "\xff\xfe\x80.mxf"},
                       HostileName{"Nul", Bytes("a\0b.mxf", 7), ""}),
     [](const auto& test) { return std::string(test.param.label); });
+
+std::vector<mt::DatabaseRecord> ReadAllRecords(const Bytes& bytes, DatabaseHeader& header) {
+    BinaryStream stream = BinaryStream::FromBytes(bytes);
+    header = ReadDatabaseHeader(stream);
+    std::vector<mt::DatabaseRecord> records;
+    ReadDatabaseRecords(stream, header,
+                        [&](mt::DatabaseRecord&& r) { records.push_back(std::move(r)); });
+    EXPECT_LE(records.size(), RecordsAtMost(stream, header));
+    return records;
+}
+
+// The magic number 0x7A9 and the version, in the magic's byte order, against the records.
+struct VersionCase {
+    const char* label;
+    const char* header;  // hex
+    bool littleEndianRecords;
+    std::optional<uint32_t> version;
+    bool knownLayout;
+    bool littleEndian;  // what the header says
+};
+
+class DatabaseVersionTest : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(DatabaseVersionTest, OnlyKnownLayoutsGiveRecords) {
+    const VersionCase& c = GetParam();
+    const std::vector<fixtures::DatabaseRecord> written = {{MobId(1), "A.mxf", "Spot30"},
+                                                           {MobId(2), "B.mxf", "Trailer"}};
+    const Bytes bytes =
+        BuildDatabase(written, c.littleEndianRecords, std::nullopt, HexBytes(c.header));
+    DatabaseHeader header;
+    const auto records = ReadAllRecords(bytes, header);
+
+    EXPECT_EQ(header.version, c.version);
+    EXPECT_EQ(header.knownLayout, c.knownLayout);
+    EXPECT_EQ(header.littleEndian, c.littleEndian);
+    if (!c.knownLayout) {
+        EXPECT_EQ(header.count, 0);
+        EXPECT_TRUE(records.empty());
+        return;
+    }
+    EXPECT_EQ(header.count, 2);
+    ASSERT_EQ(records.size(), 2u);
+    for (size_t i = 0; i < written.size(); ++i) {
+        EXPECT_EQ(records[i].premob, written[i].mobId);
+        EXPECT_EQ(records[i].filename, written[i].fileName);
+        EXPECT_EQ(records[i].project, written[i].project);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, DatabaseVersionTest,
+    ::testing::Values(
+        VersionCase{"LittleMagicVersion2", "a9070000 02000000", false, 2, true, false},
+        VersionCase{"LittleMagicVersion2LittleRecords", "a9070000 02000000", true, 2, true, true},
+        VersionCase{"BigMagicVersion2", "000007a9 00000002", false, 2, true, false},
+        VersionCase{"BigMagicVersion2LittleRecords", "000007a9 00000002", true, 2, true, true},
+        // Read in the other order, these versions would be 8 or more.
+        VersionCase{"LittleMagicVersion7", "a9070000 07000000", false, 7, true, false},
+        VersionCase{"BigMagicVersion7", "000007a9 00000007", true, 7, true, true},
+        VersionCase{"LittleMagicVersion8", "a9070000 08000000", false, 8, false, true},
+        VersionCase{"BigMagicVersion8", "000007a9 00000008", true, 8, false, false},
+        VersionCase{"LittleMagicVersion11", "a9070000 0b000000", true, 11, false, true},
+        VersionCase{"BigMagicVersion11", "000007a9 0000000b", false, 11, false, false},
+        VersionCase{"HighestVersion", "a9070000 ffffffff", false, 0xffffffff, false, true},
+        VersionCase{"NoMagic", "00000000 0000000b", false, std::nullopt, true, false},
+        VersionCase{"NoMagicLittleRecords", "0007a900 0b000000", true, std::nullopt, true, true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(MediaDatabaseReaderTest, DatabaseOfAnUnknownLayoutNamesNoFile) {
+    // Read as the known layout, these bytes would name both files.
+    const Bytes later =
+        BuildDatabase({{MobId(1), "A.omf", "Spot30"}, {MobId(2), "B.omf", "Spot30"}}, false,
+                      std::nullopt, HexBytes("000007a9 0000000b"));
+    DatabaseOnly db(later);
+    WriteMediaFile(db.media + "/A.omf", "Spot30", 100);
+    WriteMediaFile(db.media + "/B.omf", "Spot30", 100);
+
+    auto folder = db.Read(RealFileSystem());
+
+    EXPECT_EQ(folder->databasecount, 0);
+    EXPECT_EQ(CountFrom(*folder, "D"), 0u);
+    EXPECT_EQ(CountFrom(*folder, "F"), 2u);
+}
+
+TEST(MediaDatabaseReaderTest, RealDatabaseIsVersion2) {
+    MT_REQUIRE_REALDATA();
+    const auto bytes = ReadFileBytes(RealDataPath("pmr/msmFMID.pmr"));
+    ASSERT_TRUE(bytes.has_value());
+    DatabaseHeader header;
+    const auto records = ReadAllRecords(*bytes, header);
+    EXPECT_EQ(header.version, 2u);
+    EXPECT_TRUE(header.knownLayout);
+    EXPECT_TRUE(header.littleEndian);
+    EXPECT_EQ(records.size(), 12u);
+}
+
+// A record's 8 id bytes are the pair of the UMID's bytes 16 to 23, in the database's order.
+TEST(MediaDatabaseReaderTest, RecordIdsAreThePairsOfUmids) {
+    struct Row {
+        const char* umid;
+        const char* littleEndian;  // written out by hand from the UMID's bytes
+        const char* bigEndian;
+    };
+    const std::vector<Row> rows = {
+        {"060a2b340101010501010d001362347152947134856234710052947134856201", "34719452 62857134",
+         "52947134 34718562"},
+        {"060a2b340101010101010f001300000048c9d7e04e11011e060e2b347f7f2a80", "e0d7c948 114e1e01",
+         "48c9d7e0 011e4e11"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.umid);
+        const auto pair = MobIdPair::FromUmid(HexBytes(row.umid));
+        ASSERT_TRUE(pair.has_value());
+        for (bool littleEndian : {true, false}) {
+            const Bytes id = HexBytes(littleEndian ? row.littleEndian : row.bigEndian);
+            DatabaseHeader header;
+            const auto records = ReadAllRecords(
+                BuildDatabase({{id, "Clip.V1.mxf", "Spot30"}}, littleEndian), header);
+            ASSERT_EQ(header.littleEndian, littleEndian);
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records[0].premob, pair->InByteOrder(littleEndian));
+            EXPECT_EQ(MobIdPair::FromDatabaseId(records[0].premob, littleEndian), pair);
+        }
+    }
+}
+
+TEST(MediaDatabaseReaderTest, RealDatabaseIdsReadAsPairs) {
+    MT_REQUIRE_REALDATA();
+    const auto bytes = ReadFileBytes(RealDataPath("pmr/msmFMID.pmr"));
+    ASSERT_TRUE(bytes.has_value());
+    DatabaseHeader header;
+    const auto records = ReadAllRecords(*bytes, header);
+    ASSERT_FALSE(records.empty());
+    // 23 7f f5 e5 8d 59 ec 22, little-endian.
+    const auto pair = MobIdPair::FromDatabaseId(records[0].premob, header.littleEndian);
+    EXPECT_EQ(pair, (MobIdPair{0xe5f57f23, 0x22ec598d}));
+    // The same mob in a big-endian database.
+    DatabaseHeader big;
+    const auto moved = ReadAllRecords(
+        BuildDatabase({{pair->InByteOrder(false), "5xqrhWYFFfdzpMZMY.wav", ""}}), big);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_FALSE(big.littleEndian);
+    EXPECT_EQ(MobIdPair::FromDatabaseId(moved[0].premob, false), pair);
+}
 
 }  // namespace
 }  // namespace mt
