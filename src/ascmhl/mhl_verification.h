@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ascmhl/content_hasher.h"
+#include "ascmhl/ignore_patterns.h"
 #include "ascmhl/mhl_generation.h"
 #include "platform/file_system.h"
 
@@ -76,7 +77,8 @@ struct VerifyOptions {
     MhlCreatorInfo creator;  // its creation date dates every hash too
     MhlProcess process = MhlProcess::InPlace;
     HashAlgorithm algorithm = HashAlgorithm::Xxh64;  // for new files and the folder hashes
-    std::vector<std::string> ignorePatterns;         // written into the generation
+    // Written into the generation; the listing given should have left out what they match.
+    std::vector<std::string> ignorePatterns = DefaultIgnorePatterns();
 };
 
 struct VerificationReport {
