@@ -91,8 +91,14 @@ std::optional<TimePoint> ReadMhlDate(std::string_view text) {
         }
     }
     if (at != text.size()) return std::nullopt;
-    const sys_seconds local = sys_days(date) + hours(h) + minutes(mi) + seconds(s);
-    return time_point_cast<TimePoint::duration>(local - minutes(offsetMinutes));
+    const sys_seconds utc =
+        sys_days(date) + hours(h) + minutes(mi) + seconds(s) - minutes(offsetMinutes);
+    // The clock counts in units so fine that it spans only some centuries around 1970.
+    const auto reach = duration_cast<seconds>(TimePoint::duration::max()).count();
+    if (utc.time_since_epoch().count() >= reach || utc.time_since_epoch().count() <= -reach) {
+        return std::nullopt;
+    }
+    return time_point_cast<TimePoint::duration>(utc);
 }
 
 }  // namespace mt

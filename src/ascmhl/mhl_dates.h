@@ -14,7 +14,7 @@ namespace mt {
 std::string MhlDateText(TimePoint t);
 // An XML Schema dateTime: "YYYY-MM-DDTHH:MM:SS", an optional fraction of a second (dropped)
 // and an optional zone ("Z" or "+HH:MM"/"-HH:MM"; none is taken as UTC). nullopt when
-// malformed or out of range.
+// malformed or out of the clock's range (about 1678 to 2261).
 std::optional<TimePoint> ReadMhlDate(std::string_view text);
 // "YYYY-MM-DD_HHMMSSZ" in UTC, for the name of a generation file.
 std::string MhlFileNameDate(TimePoint t);

@@ -305,8 +305,9 @@ private:
             return false;
         }
         for (const auto& [algorithm, contentElement] : contents) {
+            const HashAlgorithm wanted = algorithm;
             auto match = std::find_if(structures.begin(), structures.end(),
-                                      [&](const auto& s) { return s.first == algorithm; });
+                                      [&](const auto& s) { return s.first == wanted; });
             if (match == structures.end()) {
                 Fail(*contentElement, "a content hash without its structure hash");
                 return false;

@@ -396,6 +396,9 @@ TEST(MhlDatesTest, DatesAreWrittenInUtcAndReadWithAnyOffset) {
         {"2020-01-15T23:45:00-09:30", example},
         {"2020-01-16T09:15:00.123456+00:00", example},
         {"2024-02-29T00:00:00Z", Utc(2024, 2, 29, 0, 0, 0)},
+        {"2200-12-31T23:59:59Z", Utc(2200, 12, 31, 23, 59, 59)},
+        {"8672-01-16T09:15:00+00:00", std::nullopt},  // past what the clock holds
+        {"0001-01-01T00:00:00Z", std::nullopt},
         {"2023-02-29T00:00:00Z", std::nullopt},
         {"2020-13-01T00:00:00Z", std::nullopt},
         {"2020-01-16 09:15:00Z", std::nullopt},
