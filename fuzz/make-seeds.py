@@ -213,6 +213,27 @@ def seeds(target):
         info = b"Sd2fSd2a" + b"\x00" * 24
         yield "sd2_sidecar", apple_double(info, omf1_fork(b"Spot30"))
         yield "looping_sidecar", apple_double(info, looping_fork())
+    elif target == "fuzz_mhl":
+        yield "generation", (
+            b'<?xml version="1.0" encoding="UTF-8"?>\n'
+            b'<hashlist version="2.0" xmlns="urn:ASC:MHL:v2.0"><creatorinfo>'
+            b"<creationdate>2020-01-16T09:15:00+00:00</creationdate><hostname>h</hostname>"
+            b'<tool version="1">t</tool><author email="a@b.c" role="DIT">A &amp; B</author>'
+            b"</creatorinfo><processinfo><process>transfer</process><roothash><content>"
+            b"<xxh64>8d02114c32e28cbe</xxh64></content><structure><xxh64>f557f8ca8e5a88ef</xxh64>"
+            b"</structure></roothash><ignore><pattern>*.tmp</pattern></ignore></processinfo>"
+            b'<hashes><hash><path size="5" lastmodificationdate="2020-01-15T13:00:00Z">'
+            b'a/&lt;b&gt;.mov</path><xxh64 action="original">0ea03b369a463d9d</xxh64>'
+            b"<xxh128>fa7361aa9bcf6bc0f583feb7224826b4</xxh128></hash><directoryhash><path>a"
+            b"</path><content><xxh3>933ae634cab499c5</xxh3></content><structure>"
+            b"<xxh3>933ae634cab499c5</xxh3></structure></directoryhash></hashes></hashlist>\n"
+        )
+        yield "chain", (
+            b'<ascmhldirectory xmlns="urn:ASC:MHL:DIRECTORY:v2.0"><hashlist sequencenr="1">'
+            b"<path>0001_A_2020-01-16_091500Z.mhl</path><c4>c4"
+            + b"1" * 88
+            + b"</c4></hashlist></ascmhldirectory>"
+        )
     else:
         raise SystemExit("unknown target " + target)
 
