@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
         MxfCase{"CutInsideEssence",
                 [](auto& o) { o.cutAt = fixtures::BuildMxfFile(o).essenceStart + 100; },
                 kEverything}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Whatever length a file is cut to, each text is read whole or not at all, and what is read
 // at one length is read at every longer one.

@@ -613,7 +613,7 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"HighestVersion", "a9070000 ffffffff", false, 0xffffffff, false, true},
         VersionCase{"NoMagic", "00000000 0000000b", false, std::nullopt, true, false},
         VersionCase{"NoMagicLittleRecords", "0007a900 0b000000", true, std::nullopt, true, true}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST(MediaDatabaseReaderTest, DatabaseOfAnUnknownLayoutNamesNoFile) {
     // Read as the known layout, these bytes would name both files.
