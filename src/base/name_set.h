@@ -3,6 +3,8 @@
 // the slots are 8 bytes each: the set of a media folder's 100,000 names takes 4 MB, and a look
 // stays in it instead of following a view into some member's path. The scan asks it once for
 // each entry of the folder.
+//
+// Threads: the const calls may run on several threads at once while nothing inserts.
 
 #include <cstdint>
 #include <functional>

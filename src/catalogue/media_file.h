@@ -1,6 +1,11 @@
 #pragma once
 // One media file on disk: its name, its project, its mob identifier when it comes from the
 // media database, and the result of its last move or copy.
+//
+// Threads: a member belongs to the thread that reads its catalogue, with two exceptions made
+// safe by keeping to different members: a scan's gather writes the facts of different members
+// from several threads at once, and a refill of the file list reads members from several
+// threads while nobody changes them.
 
 #include <optional>
 #include <string>

@@ -24,6 +24,8 @@ bool IsSoundDesignerII(std::string_view filename, const Bytes& type) {
 // The end of a file, read at the first read that falls into it; other reads pass through.
 class TailWindow : public ReadableFile {
 public:
+    // One page: the trailers written by the editing system are a few hundred bytes, so the
+    // tail and the project field it points at most often lie in this one read.
     static constexpr size_t kSize = 4096;
     explicit TailWindow(ReadableFile& file)
         : file_(file), start_(file.Length() > kSize ? file.Length() - kSize : 0) {}

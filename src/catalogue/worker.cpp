@@ -12,6 +12,8 @@
 namespace mt {
 
 namespace {
+// The progress bar is redrawn at most every two seconds (120 sixtieths), as the system it
+// replaces did; a batch of small files would otherwise spend its time redrawing.
 constexpr double kTicksBetweenUpdates = 120;
 
 // The pattern "0": the whole number nearest to value, an exact half to the even one, as

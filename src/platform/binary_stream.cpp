@@ -6,6 +6,8 @@
 namespace mt {
 
 namespace {
+// A database is read forward in pieces of this size: a whole 100,000-record database (5 MB)
+// in some 80 reads, each far longer than the call that makes it.
 constexpr int64_t kBufferSize = 64 * 1024;
 }
 

@@ -16,6 +16,9 @@ namespace mt {
 
 namespace {
 
+// The piece a copy reads and writes at a time, and after which it tells its progress: large
+// enough that a call's cost vanishes beside the bytes, small enough that the bar moves many
+// times a second on the slowest disk (a piece is 10 ms at 100 MB/s).
 constexpr size_t kCopyChunk = 1 << 20;
 
 std::string Normalized(std::string path) {

@@ -2,6 +2,10 @@
 // What the catalogue needs of the window: yielding to the event loop, message boxes, the
 // mouse cursor, a progress bar and a status label. The defaults do nothing, so tests and
 // the command-line companion run the same code without a window.
+//
+// Threads: every hook, the progress bar and the status label are called only from the thread
+// that runs the event loop (the window's); code on worker threads never yields or reports,
+// its caller does that while it waits.
 
 #include <functional>
 #include <string>

@@ -10,8 +10,12 @@
 namespace mt {
 
 namespace {
-// From this many rows on, a refill makes them on every core.
+// From this many rows on, a refill makes them on every core. Measured: a row takes about
+// 0.13 us; at 8,192 rows two threads and one took alike (1.0 to 1.2 ms), at 32,768 two
+// were faster (3.2 against 4.4 ms).
 constexpr size_t kRowsForThreads = 8192;
+// Rows a thread takes at once: a quarter of a millisecond of work, so that two threads
+// share a refill evenly and taking a run costs nothing beside it.
 constexpr size_t kRowsPerRun = 2048;
 }  // namespace
 

@@ -10,6 +10,8 @@ namespace mt {
 
 namespace {
 
+// A log is written in pieces of this size: one call for any usual log, and no copy of a
+// large one in memory.
 constexpr size_t kWriteChunk = 64 * 1024;
 // A folder whose every log name up to here is taken is given up; no real folder gets there.
 constexpr int kMostNumberedNames = 9999;

@@ -16,6 +16,10 @@
 // user picks (a folder, a bin, a copy target) is resolved once, so a link the user chose
 // works. The catalogue objects of the rows reach the disk and the widgets through the
 // session: use them only while it lives.
+//
+// Threads: a Session and everything it calls back belong to the front end's thread. It runs
+// work on threads of its own (the gather, the refill of the file rows, freeing what a scan
+// replaced) and waits for it, turning the event loop, before a command returns.
 
 #include <functional>
 #include <memory>

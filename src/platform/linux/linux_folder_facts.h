@@ -26,6 +26,8 @@ public:
     virtual int AttributeListingError(const Bytes& name) const = 0;
 };
 
+// Threads: gathers of different folders may run at once; what they remember of a folder
+// (AttributeFreeFiles) is kept behind a lock.
 class LinuxFolderFacts : public FolderFacts {
 public:
     // fs: where a folder that cannot be opened is gathered one by one. faults: none in the
