@@ -2,6 +2,7 @@
 
 #include "catalogue/media_file_identification.h"
 #include "mediafolder/catalogue_reading.h"
+#include "mediafolder/sidecar_reunion.h"
 #include "mediafolder/tarnwicker.h"
 #include "platform/file_list.h"
 #include "platform/folder_facts.h"
@@ -19,23 +20,61 @@ bool IsMediaExtension(std::string_view name) {
 }
 }  // namespace
 
-void Tarnwicker::ReadFolders(bool includeMediaFolder, const std::vector<DirEntry>* mediaListing) {
+bool Tarnwicker::ReadFolders(bool includeMediaFolder, const std::vector<DirEntry>* mediaListing) {
+    repairlines.clear();
     if (!mediafolder) {
         if (includeMediaFolder) ReadAFolder(mediafolder);
-        return;
+        return false;
     }
+    FileSystem& fs = mediafolder->fileSystem();
+    const std::string mediaPath = mediafolder->ShellPath();
     std::vector<DirEntry> listed;
     if (!mediaListing) {
-        listed = mediafolder->fileSystem().List(mediafolder->ShellPath());
+        listed = fs.List(mediaPath);
         mediaListing = &listed;
     }
-    if (includeMediaFolder) ReadAFolder(mediafolder, mediaListing);
+    // The tree's folders are listed once, for the repair and the scan alike.
+    std::vector<FolderItem> sifted;
+    std::vector<std::vector<DirEntry>> siftedListings;
     for (const DirEntry& entry : *mediaListing) {
         if (entry.isFolder && EndsWithIgnoringCase(entry.name, kSiftedSuffix)) {
-            ReadAFolder(mediafolder->Child(entry.name));
+            sifted.push_back(mediafolder->Child(entry.name));
+            siftedListings.push_back(fs.List(sifted.back().ShellPath()));
         }
         YieldToEventLoop();
     }
+    const bool repaired = RepairTree(*mediaListing, sifted, siftedListings);
+    if (repaired) {
+        // The tree is listed again as the repair left it.
+        listed = fs.List(mediaPath);
+        mediaListing = &listed;
+        for (size_t k = 0; k < sifted.size(); ++k) {
+            siftedListings[k] = fs.List(sifted[k].ShellPath());
+        }
+    }
+    if (includeMediaFolder) ReadAFolder(mediafolder, mediaListing);
+    for (size_t k = 0; k < sifted.size(); ++k) {
+        ReadAFolder(sifted[k], &siftedListings[k]);
+        YieldToEventLoop();
+    }
+    return repaired;
+}
+
+bool Tarnwicker::RepairTree(const std::vector<DirEntry>& mediaListing,
+                            const std::vector<FolderItem>& sifted,
+                            const std::vector<std::vector<DirEntry>>& siftedListings) {
+    std::vector<TreeListing> tree{{mediafolder->ShellPath(), &mediaListing}};
+    for (size_t k = 0; k < sifted.size(); ++k) {
+        tree.push_back({sifted[k].ShellPath(), &siftedListings[k]});
+    }
+    FileSystem& fs = mediafolder->fileSystem();
+    // Only while no other process moves files here; otherwise at the next scan.
+    FileError busy;
+    const std::unique_ptr<FolderHold> hold = fs.HoldFolder(mediafolder->ShellPath(), true, &busy);
+    if (!hold) return false;
+    Reunion reunion = ReuniteSidecars(fs, tree);
+    repairlines = std::move(reunion.lines);
+    return !reunion.touched.empty();
 }
 
 void Tarnwicker::ReadAFolder(const std::optional<FolderItem>& folder,

@@ -107,7 +107,8 @@ void Tarnwicker::ReadDatabase() {
         error = "files missing";
     }
     Scanned(true);
-    ReadFolders(true, &reading_->listing());
+    // A sidecar put back beside a recorded file changes what is known of it.
+    if (ReadFolders(true, &reading_->listing())) RefreshFacts();
 }
 
 void Tarnwicker::RefreshFacts() {

@@ -31,9 +31,11 @@ public:
     // folder and its "_sifted" subfolders, which adds only what the records do not list
     // (each file is catalogued once). Without a database file, the folder scan alone.
     void ReadDatabase();
-    // Scans the "_sifted" subfolders, and the media folder itself first when asked.
-    // mediaListing: the media folder's listing when the caller has it.
-    void ReadFolders(bool includeMediaFolder, const std::vector<DirEntry>* mediaListing = nullptr);
+    // Scans the "_sifted" subfolders, and the media folder itself first when asked, having
+    // put back beside its file each sidecar that an interrupted move left apart from it
+    // (repairlines says what it did). mediaListing: the media folder's listing when the caller
+    // has it. True when the repair moved a sidecar.
+    bool ReadFolders(bool includeMediaFolder, const std::vector<DirEntry>* mediaListing = nullptr);
     // Catalogues the media files lying directly in folder, each under the project read from
     // it followed by the folder's name in brackets; every such project enters projectdict.
     // In the media folder, files that the database's records name (ignoring letter case) are
@@ -71,9 +73,17 @@ public:
     bool databaseLittleEndian = false;
     std::string error;
     CaseInsensitiveDictionary projectdict;
+    // What the last read put right in the media folder's tree (sidecars put back beside their
+    // files), for the log; empty when nothing was amiss.
+    std::vector<std::string> repairlines;
 
 private:
     void CheckVolume();
+    // Puts sidecars back beside their files (ReuniteSidecars) while holding the media folder
+    // against other processes; true when one was moved.
+    bool RepairTree(const std::vector<DirEntry>& mediaListing,
+                    const std::vector<FolderItem>& sifted,
+                    const std::vector<std::vector<DirEntry>>& siftedListings);
     bool pscanned = false;
     // How the catalogue is read fast; what the last read recorded.
     const std::unique_ptr<CatalogueReading> reading_;

@@ -55,4 +55,8 @@ std::future<std::vector<DirEntry>> FileSystem::ListMeanwhile(const std::string& 
 
 FolderFacts& FileSystem::folderFacts() { return *oneByOne_; }
 
+std::unique_ptr<FolderHold> FileSystem::HoldFolder(const std::string&, bool, FileError*) {
+    return std::make_unique<FolderHold>();
+}
+
 }  // namespace mt

@@ -50,10 +50,43 @@ struct FileInfo {
     bool exists = false;
     bool isFolder = false;   // a real folder, not a link to one
     bool isSymlink = false;  // the entry itself is a symbolic link
+    // A pipe, socket or device: no file to read, move or copy, whatever its name says.
+    bool isSpecial = false;
     uint64_t size = 0;
     std::optional<TimePoint> created;
     // The mounted file system that holds the entry; nullopt where the platform does not say.
     std::optional<uint64_t> device;
+    // Which file of that file system it is; nullopt where the platform does not say.
+    std::optional<uint64_t> inode;
+};
+
+// What an open file is now: for giving a copy the original's dates and permission bits, and
+// for telling whether the file changed, or another took its name, while it was read.
+struct OpenFileState {
+    uint64_t length = 0;
+    std::optional<TimePoint> modified;
+    std::optional<TimePoint> created;  // where the file system keeps a birth time
+    uint32_t permissions = 0644;       // the read, write and execute bits of owner, group, others
+    std::optional<uint64_t> device;
+    std::optional<uint64_t> inode;
+
+    // The same file (where both tell which), unchanged in length and modification date.
+    bool Unchanged(const OpenFileState& earlier) const {
+        return length == earlier.length && modified == earlier.modified &&
+               device == earlier.device && inode == earlier.inode;
+    }
+    // Whether info names this very file, where both tell.
+    bool SameFileAs(const FileInfo& info) const {
+        return info.exists &&
+               (!inode || !info.inode || (*inode == *info.inode && device == info.device));
+    }
+};
+
+// A hold on a folder against other processes (of this program or any that takes the same
+// kind of hold): released when the object goes, or when the process ends however it ends.
+class FolderHold {
+public:
+    virtual ~FolderHold() = default;
 };
 
 // One line of the system's table of mounted file systems, as it stands there.
@@ -75,6 +108,16 @@ public:
     virtual ~ReadableFile() = default;
     virtual uint64_t Length() const = 0;
     virtual size_t ReadAt(uint64_t position, char* buffer, size_t count) = 0;
+    // The open file as it is now; nullopt where the platform cannot tell.
+    virtual std::optional<OpenFileState> State() const { return std::nullopt; }
+    // The extended attributes of the open file, so that its metadata is read from the file
+    // whose data is read, whatever its path names meanwhile; nullopt where they can only be
+    // asked by path (FileSystem::ListAttributes, GetAttribute).
+    virtual std::optional<std::vector<std::string>> AttributeNames() { return std::nullopt; }
+    virtual std::optional<Bytes> AttributeValue(const std::string& name) {
+        (void)name;
+        return std::nullopt;
+    }
 };
 
 // A new file being written. Nothing is durable until Finish succeeds.
@@ -92,7 +135,14 @@ public:
         (void)source, (void)position, (void)count, (void)copied, (void)error;
         return false;
     }
-    // Flushes the data to the disk and closes the file.
+    // Gives the file the modification date of state (and its creation date where the platform
+    // can set one) and its permission bits. Nothing where the platform cannot.
+    virtual FileError TakeDatesAndPermissions(const OpenFileState& state) {
+        (void)state;
+        return {};
+    }
+    // Flushes the data to the disk. The file stays open until the object goes: a temporary
+    // (FileSystem::CreateTemporary) stays held until then.
     virtual FileError Finish() = 0;
 };
 
@@ -118,6 +168,25 @@ public:
     virtual std::unique_ptr<ReadableFile> OpenRead(const std::string& path, FileError* error) = 0;
     // Creates a file that must not exist yet, readable and writable by its owner.
     virtual std::unique_ptr<WritableFile> CreateNew(const std::string& path, FileError* error) = 0;
+    // The same for a hidden temporary that is to get its real name by Rename: while the object
+    // lives, no process takes the file for one left behind (RemoveAbandonedTemporary).
+    virtual std::unique_ptr<WritableFile> CreateTemporary(const std::string& path,
+                                                          FileError* error) {
+        return CreateNew(path, error);
+    }
+    // Removes the temporary at path when no process holds it (the copy that made it was
+    // killed, or its machine went down); false, removing nothing, when one does, or where the
+    // platform cannot tell.
+    virtual bool RemoveAbandonedTemporary(const std::string& path) {
+        (void)path;
+        return false;
+    }
+    // Holds folder against other processes: exclusive for those that move files in it, shared
+    // for those that only read (copies from it). Null, with error kFileInUseCode, while
+    // another holds it in a way that excludes this one. Where the platform or the folder's
+    // file system cannot hold folders, a hold that holds nothing.
+    virtual std::unique_ptr<FolderHold> HoldFolder(const std::string& folder, bool exclusive,
+                                                   FileError* error);
     virtual FileError Remove(const std::string& path) = 0;
     // Extended attributes; empty or nullopt where the platform or file has none.
     virtual std::vector<std::string> ListAttributes(const std::string& path) = 0;
@@ -164,6 +233,15 @@ public:
     }
     std::unique_ptr<WritableFile> CreateNew(const std::string& p, FileError* e) override {
         return target_.CreateNew(p, e);
+    }
+    std::unique_ptr<WritableFile> CreateTemporary(const std::string& p, FileError* e) override {
+        return target_.CreateTemporary(p, e);
+    }
+    bool RemoveAbandonedTemporary(const std::string& p) override {
+        return target_.RemoveAbandonedTemporary(p);
+    }
+    std::unique_ptr<FolderHold> HoldFolder(const std::string& f, bool x, FileError* e) override {
+        return target_.HoldFolder(f, x, e);
     }
     FileError Remove(const std::string& p) override { return target_.Remove(p); }
     std::vector<std::string> ListAttributes(const std::string& p) override {

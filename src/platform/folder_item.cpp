@@ -1,25 +1,13 @@
 #include "platform/folder_item.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <filesystem>
 
-#include "platform/mac/apple_double.h"
 #include "platform/mac/mac_metadata.h"
-
-#if defined(__unix__) || defined(__APPLE__)
-#include <unistd.h>
-#endif
 
 namespace mt {
 
 namespace {
-
-// The piece a copy reads and writes at a time, and after which it tells its progress: large
-// enough that a call's cost vanishes beside the bytes, small enough that the bar moves many
-// times a second on the slowest disk (a piece is 10 ms at 100 MB/s).
-constexpr size_t kCopyChunk = 1 << 20;
 
 std::string Normalized(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -31,104 +19,6 @@ bool IsInvalidName(const Bytes& name) {
 }
 
 FileError InvalidNameError() { return {kInvalidNameCode, "Invalid name"}; }
-
-// How much of a file's name its copy's temporary takes: with the dot, the counter and the
-// ending, the temporary's name stays within the 255 bytes a name may have.
-constexpr size_t kTemporaryNameStem = 180;
-
-std::string TemporaryName(const std::string& name) {
-    static std::atomic<unsigned> counter{0};
-    // The stem is cut at a character boundary, so the temporary's name stays valid UTF-8.
-    size_t stem = std::min(name.size(), kTemporaryNameStem);
-    while (stem > 0 && stem < name.size() &&
-           (static_cast<unsigned char>(name[stem]) & 0xC0) == 0x80) {
-        --stem;
-    }
-#if defined(__unix__) || defined(__APPLE__)
-    long pid = static_cast<long>(::getpid());
-#else
-    long pid = 0;
-#endif
-    return "." + name.substr(0, stem) + ".mactarnwick-" + std::to_string(pid) + "-" +
-           std::to_string(counter.fetch_add(1)) + ".part";
-}
-
-// Copies the bytes of one file to a new file at target, telling progress after each piece;
-// removes target on failure.
-FileError CopyData(FileSystem& fs, const std::string& source, const std::string& target,
-                   const CopyProgress& progress) {
-    FileError error;
-    auto in = fs.OpenRead(source, &error);
-    if (!in) return error;
-    auto out = fs.CreateNew(target, &error);
-    if (!out) return error;
-    std::string buffer;
-    uint64_t length = in->Length();
-    uint64_t position = 0;
-    while (position < length) {
-        size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyChunk, length - position));
-        size_t got = 0;
-        // The kernel copies where it can; otherwise the piece passes through the buffer.
-        if (!out->CopyFrom(*in, position, want, got, error)) {
-            if (buffer.empty()) buffer.resize(kCopyChunk);
-            got = in->ReadAt(position, buffer.data(), want);
-            if (got > 0) error = out->Write(buffer.data(), got);
-        }
-        if (!error.ok()) break;
-        if (got == 0) {
-            error = {kOtherErrorBase + 5, "The source file could not be read to its end"};
-            break;
-        }
-        position += got;
-        if (progress) progress(position, length);
-    }
-    if (error.ok()) error = out->Finish();
-    out.reset();
-    if (!error.ok()) fs.Remove(target);
-    return error;
-}
-
-// Writes bytes as a new file at target; removes it on failure.
-FileError WriteNewFile(FileSystem& fs, const std::string& target, const Bytes& bytes) {
-    FileError error;
-    auto out = fs.CreateNew(target, &error);
-    if (!out) return error;
-    error = out->Write(bytes.data(), bytes.size());
-    if (error.ok()) error = out->Finish();
-    out.reset();
-    if (!error.ok()) fs.Remove(target);
-    return error;
-}
-
-// Copies the user extended attributes of source onto target. Gives the Finder info and the
-// resource fork that target refused, and notes which of them it took.
-AppleDouble CopyAttributes(FileSystem& fs, const std::string& source, const std::string& target,
-                           bool& finderInfoTaken, bool& forkTaken) {
-    AppleDouble refused;
-    for (const auto& name : fs.ListAttributes(source)) {
-        // Only user metadata travels; security labels belong to the machine.
-        if (name.rfind("security.", 0) == 0 || name.rfind("system.", 0) == 0 ||
-            name.rfind("trusted.", 0) == 0) {
-            continue;
-        }
-        auto value = fs.GetAttribute(source, name);
-        if (!value) continue;
-        const bool taken = fs.SetAttribute(target, name, *value).ok();
-        if (IsFinderInfoAttribute(name)) {
-            if (taken) finderInfoTaken = true;
-            if (!taken && !refused.finderInfo) refused.finderInfo = std::move(value);
-        } else if (IsResourceForkAttribute(name)) {
-            if (taken) forkTaken = true;
-            if (!taken && !refused.resourceFork) refused.resourceFork = std::move(value);
-        }
-    }
-    return refused;
-}
-
-bool IsPlainFile(FileSystem& fs, const std::string& path) {
-    FileInfo info = fs.Stat(path);
-    return info.exists && !info.isFolder && !info.isSymlink;
-}
 
 }  // namespace
 
@@ -221,147 +111,6 @@ FolderItem FolderItem::Child(const Bytes& name) const {
 bool FolderItem::CreateAsFolder() {
     SetError(invalid_ ? InvalidNameError() : fs_->CreateFolder(path_));
     return lastError_.ok();
-}
-
-bool FolderItem::MoveFileTo(const FolderItem& folder) {
-    if (invalid_ || folder.invalid_) {
-        SetError(InvalidNameError());
-        return false;
-    }
-    // Only files move: a name that turns out to be a folder (a database record may name one)
-    // would carry a whole folder of media where no scan looks for it.
-    if (fs_->Stat(path_).isFolder) {
-        SetError(ErrorFromSystem(EISDIR));
-        return false;
-    }
-    const std::string target = JoinPath(folder.path_, Name());
-    FileError error = fs_->Rename(path_, target);
-    if (error.code == kFileNotFoundCode && fs_->Stat(path_).exists) {
-        error.code = kDestinationMissingCode;
-    }
-    if (error.ok()) {
-        const std::string sidecar = SidecarPath(path_);
-        if (IsPlainFile(*fs_, sidecar)) {
-            FileError sidecarError = fs_->Rename(sidecar, SidecarPath(target));
-            // A file that cannot take its metadata along goes back where it was. The move
-            // counts as failed also when the way back is blocked: file and sidecar lie apart.
-            if (!sidecarError.ok()) {
-                fs_->Rename(target, path_);
-                error = sidecarError;
-            }
-        }
-    }
-    SetError(error);
-    return lastError_.ok();
-}
-
-FolderItem::QuickMove FolderItem::MoveListedFileTo(const FolderItem& folder, bool sidecarListed) {
-    if (invalid_ || folder.invalid_) return QuickMove::Unsure;
-    const std::string target = JoinPath(folder.path_, Name());
-    FileError error = fs_->Rename(path_, target);
-    if (error.code == kFileNotFoundCode) {
-        // The file was listed when the batch began: gone now, it was taken away meanwhile.
-        // There while its folder is too, the target folder is what is missing, as MoveFileTo
-        // says. Only a target folder that is gone is the careful way's to make.
-        const FileInfo source = fs_->Stat(path_);
-        if (source.exists) {
-            const FileInfo into = fs_->Stat(folder.path_);
-            if (!into.isFolder || into.isSymlink) return QuickMove::Unsure;
-            error.code = kDestinationMissingCode;
-        }
-    } else if (error.code == kOtherErrorBase + ENOTDIR) {
-        return QuickMove::Unsure;
-    }
-    if (!error.ok()) {
-        SetError(error);
-        return QuickMove::Failed;
-    }
-    if (sidecarListed) {
-        FileError sidecarError = fs_->Rename(SidecarPath(path_), SidecarPath(target));
-        // A sidecar gone since the listing leaves nothing to move along.
-        if (!sidecarError.ok() && sidecarError.code != kFileNotFoundCode) {
-            fs_->Rename(target, path_);
-            SetError(sidecarError);
-            return QuickMove::Failed;
-        }
-    }
-    SetError({});
-    return QuickMove::Moved;
-}
-
-bool FolderItem::CopyFileTo(const FolderItem& folder, const CopyProgress& progress) {
-    if (invalid_ || folder.invalid_) {
-        SetError(InvalidNameError());
-        return false;
-    }
-    const std::string name = Name();
-    const std::string target = JoinPath(folder.path_, name);
-    if (fs_->Stat(target).exists) {
-        SetError({kFileExistsCode, "File exists"});
-        return false;
-    }
-    const std::string temporary = JoinPath(folder.path_, TemporaryName(name));
-    FileError error = CopyData(*fs_, path_, temporary, progress);
-    // "Not found" while the source is there means the target folder is missing.
-    if (error.code == kFileNotFoundCode && fs_->Stat(path_).exists) {
-        error.code = kDestinationMissingCode;
-    }
-    const std::string sidecar = SidecarPath(path_);
-    const std::string sidecarTarget = SidecarPath(target);
-    std::string sidecarTemporary;
-    if (error.ok()) {
-        bool finderInfoTaken = false, forkTaken = false;
-        AppleDouble unplaced = CopyAttributes(*fs_, path_, temporary, finderInfoTaken, forkTaken);
-        const bool hasSidecar = IsPlainFile(*fs_, sidecar);
-        const std::optional<AppleDouble> own = hasSidecar ? ReadSidecar(*fs_, path_) : std::nullopt;
-        // Metadata that neither the attributes nor the sidecar carry (an HFS+ fork, macOS's
-        // own) must reach the copy too.
-        if (!finderInfoTaken && !unplaced.finderInfo && !(own && own->finderInfo)) {
-            unplaced.finderInfo = ReadFinderInfo(*fs_, path_);
-        }
-        if (!forkTaken && !unplaced.resourceFork && !(own && own->resourceFork)) {
-            unplaced.resourceFork = ReadResourceFork(*fs_, path_);
-        }
-        const bool makeSidecar = unplaced.finderInfo || unplaced.resourceFork;
-        if (makeSidecar || hasSidecar) {
-            // A copy never pairs with a sidecar that is not its own.
-            if (fs_->Stat(sidecarTarget).exists) {
-                error = {kFileExistsCode, "File exists"};
-            } else {
-                sidecarTemporary = JoinPath(folder.path_, TemporaryName(SidecarName(name)));
-                if (makeSidecar) {
-                    // The file's own sidecar with what did not fit laid over it; entries
-                    // other than the Finder info and the fork are not kept then.
-                    AppleDouble merged = own.value_or(AppleDouble{});
-                    if (unplaced.finderInfo) merged.finderInfo = std::move(unplaced.finderInfo);
-                    if (unplaced.resourceFork) {
-                        merged.resourceFork = std::move(unplaced.resourceFork);
-                    }
-                    error = WriteNewFile(*fs_, sidecarTemporary, EncodeAppleDouble(merged));
-                } else {
-                    error = CopyData(*fs_, sidecar, sidecarTemporary, {});
-                }
-                if (!error.ok()) sidecarTemporary.clear();
-            }
-        }
-    }
-    // The sidecar gets its name first and the data last, so that the file never appears
-    // under its name without its metadata; a copy whose sidecar cannot follow is not made.
-    bool sidecarPlaced = false;
-    if (error.ok() && !sidecarTemporary.empty()) {
-        error = fs_->Rename(sidecarTemporary, sidecarTarget);
-        sidecarPlaced = error.ok();
-    }
-    if (error.ok()) error = fs_->Rename(temporary, target);
-    if (!error.ok()) {
-        fs_->Remove(temporary);
-        if (!sidecarTemporary.empty())
-            fs_->Remove(sidecarPlaced ? sidecarTarget : sidecarTemporary);
-        SetError(error);
-        return false;
-    }
-    SetError({});
-    return true;
 }
 
 std::string FolderItem::VolumeName() const { return LastComponent(VolumeRoot()); }

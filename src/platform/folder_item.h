@@ -44,13 +44,14 @@ public:
     // gives a reference that never exists and on which every operation fails.
     FolderItem Child(const Bytes& name) const;
 
-    // Each sets the last error (0 on success).
+    // Each sets the last error (0 on success) and what it is about (LastErrorPath).
     bool CreateAsFolder();
     // Moves this file into folder under its name, with its AppleDouble sidecar. Never
-    // replaces an entry of the same name, and never moves a folder. The reference keeps
-    // naming the old place. When the sidecar cannot follow, the file is moved back and the
-    // sidecar's error is the result; if the way back fails too, the file stays in folder and
-    // the result is still that error.
+    // replaces an entry of the same name, and never moves a folder, a link or a special file.
+    // The reference keeps naming the old place. The sidecar goes first and the file follows
+    // it: when the file cannot follow, the sidecar goes back. A process killed between the two
+    // leaves the sidecar in folder and the file where it was, which the next scan of the media
+    // folder puts together again (ReuniteSidecars).
     bool MoveFileTo(const FolderItem& folder);
     // MoveFileTo for a batch that has just listed this file's folder: the listing showed this
     // entry as no folder (and its sidecar as a plain file when sidecarListed), and the caller
@@ -60,17 +61,28 @@ public:
     // happened, the target folder was missing or no folder; ask MoveFileTo.
     enum class QuickMove { Moved, Failed, Unsure };
     QuickMove MoveListedFileTo(const FolderItem& folder, bool sidecarListed);
-    // Copies this file, its extended attributes and its sidecar into folder under its name.
-    // Mac metadata that the target does not take as extended attributes (a file system
-    // without them), or that this file keeps elsewhere (Linux's HFS+ "name/rsrc"), goes into
-    // a sidecar "._name" beside the copy, so none is lost. The data goes to a hidden
-    // temporary in folder first and gets its name only when complete and its sidecar is in
-    // place, so a failure never leaves a partial file, or a file without its metadata, under
-    // the name; temporaries are removed on failure. Never replaces an entry of the same name,
-    // the sidecar's included. progress, when given, is told after each piece of the data.
+    // Copies this file, its extended attributes and its sidecar into folder under its name,
+    // with its modification date and permission bits. The file is opened once: its data and
+    // its attributes come from that open file, and a file whose length or date changes while
+    // it is copied, or whose name comes to name another file, is not copied (the reason says
+    // so). Mac metadata that the target does not take as extended attributes (a file system
+    // without them), or that this file keeps elsewhere (Linux's HFS+ "name/rsrc"), goes into a
+    // sidecar "._name" beside the copy, so none is lost; a sidecar larger than any real one
+    // (kMostSidecarBytes) is reported, not read. The data goes to a hidden temporary in
+    // folder (TemporaryName, held while this copy runs) and gets its name only when complete
+    // and its sidecar is in place, so a failure never leaves a partial file, or a file
+    // without its metadata, under the name; a copy removes what it made, and only that. Never
+    // replaces an entry of the same name; a sidecar alone at the target with the very bytes
+    // this copy would place (left by an interrupted copy of this file) is taken as placed.
+    // progress, when given, is told after each piece of the data.
     bool CopyFileTo(const FolderItem& folder, const CopyProgress& progress = {});
     int LastErrorCode() const { return lastError_.code; }
     const std::string& LastErrorMessage() const { return lastError_.message; }
+    // The path the last error is about: this file's, or the target's, its folder's or a
+    // sidecar's where the failure lay there.
+    const std::string& LastErrorPath() const {
+        return lastErrorPath_.empty() ? path_ : lastErrorPath_;
+    }
 
     // The path as a shell takes it ("/" separators, nothing escaped).
     const std::string& ShellPath() const { return path_; }
@@ -99,9 +111,14 @@ public:
 private:
     // An item on the volume and file system of sameVolume.
     FolderItem(std::string normalizedPath, const FolderItem& sameVolume);
-    void SetError(FileError error) { lastError_ = std::move(error); }
+    // The last error, about this file or, where given, about another path.
+    void SetError(FileError error, std::string about = {}) {
+        lastError_ = std::move(error);
+        lastErrorPath_ = std::move(about);
+    }
     // The colon path without the final ":" of a folder.
     std::string BareColonPath() const;
+    FileError ReasonOfNotFound(FileError error, const std::string& folder) const;
 
     std::string path_;
     // Shared by every item made from this one: a catalogue holds an item per media file.
@@ -109,6 +126,7 @@ private:
     FileSystem* fs_;
     bool invalid_ = false;
     FileError lastError_;
+    std::string lastErrorPath_;
 };
 
 // Joins a folder path and a name with one "/".

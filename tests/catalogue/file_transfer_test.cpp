@@ -288,8 +288,10 @@ std::vector<MoveFailure> MoveFailures() {
     auto system = [](int errnum) { return std::string("Error: ") + std::strerror(errnum); };
     return {
         {"Done", FileError{}, "", ""},
-        {"DestinationMissing", ErrorFromSystem(ENOENT), "Error 100: Destination does not exist.",
-         "Error 100: Destination does not exist."},
+        // "Not found" from a rename into a folder that is there: the target refused the name,
+        // as exFAT refuses a ":" (a folder that is gone: DestinationMissing below).
+        {"NotFoundWhereTheFolderIsThere", ErrorFromSystem(ENOENT), "Error 105: Invalid name.",
+         "Error 105: Invalid name."},
         {"FileNotFound", std::nullopt, "Error 101: File not found.", "Error 101: File not found."},
         {"AccessDenied", ErrorFromSystem(EACCES), "Error 102: Access denied.",
          "Error 102: Access denied."},
@@ -365,6 +367,19 @@ TEST_P(MoveFailureTest, SiftAndUnsiftMessages) {
 
 INSTANTIATE_TEST_SUITE_P(Codes, MoveFailureTest, ::testing::ValuesIn(MoveFailures()),
                          [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(TransferTest, DestinationMissingOnlyWhereTheFolderIsGone) {
+    const std::string a = Put("OMFI MediaFiles/a.omf");
+    FolderItem source = fixtures::ItemOnVolume(volume, "OMFI MediaFiles/a.omf", RealFileSystem());
+    EXPECT_FALSE(source.MoveFileTo(
+        fixtures::ItemOnVolume(volume, "OMFI MediaFiles/Gone_sifted", RealFileSystem())));
+    EXPECT_EQ(FolderItemExtension::LastErrorString(source),
+              "Error 100: Destination does not exist.");
+    EXPECT_FALSE(source.CopyFileTo(fixtures::ItemOnVolume(volume, "Gone", RealFileSystem())));
+    EXPECT_EQ(FolderItemExtension::LastErrorString(source),
+              "Error 100: Destination does not exist.");
+    EXPECT_TRUE(fixtures::PathExists(a));
+}
 
 TEST_F(TransferTest, LastErrorStringOfAReferenceNeverMoved) {
     EXPECT_EQ(FolderItemExtension::LastErrorString(FolderItem::Volume(volume, RealFileSystem())),

@@ -300,8 +300,10 @@ std::vector<Fault> Faults() {
          [](Rig& rig, const Scene& scene, const auto&, const std::string& victim) {
              const std::string elsewhere = scene.elsewhere;
              rig.scripted.SetScript([victim, elsewhere, done = false](const Call& call) mutable {
-                 if (!done && call.path == victim &&
-                     (call.op == "Rename" || call.op == "OpenRead")) {
+                 // Its turn begins with its sidecar's rename, where it has one.
+                 const bool itsTurn =
+                     call.path == victim || call.path == fixtures::SidecarPathOf(victim);
+                 if (!done && itsTurn && (call.op == "Rename" || call.op == "OpenRead")) {
                      TakeAway(victim, elsewhere);
                      done = true;
                  }
@@ -547,16 +549,17 @@ TEST(BatchFaults, VolumeSiftOnAReadOnlyVolume) {
     }
 }
 
-// A sidecar that cannot follow its file sends the file back; when the way back is blocked
-// too, the file and its sidecar lie apart, and the log must say so.
+// A file that cannot follow its sidecar sends the sidecar back; when the way back is blocked
+// too, the file and its sidecar lie apart, the log says so, and the next scan of the media
+// folder puts them together again.
 TEST(BatchFaults, SidecarThatCannotFollowWhenTheWayBackIsBlockedToo) {
     Scene scene;
     Rig rig;
     fixtures::HookRecorder hooks;
     Catalogue catalogue(scene.volume.top, rig.injecting);
     ProjectPtr spot = catalogue.Find("Spot30");
-    rig.injecting.FailNthRename(2, EACCES);  // S01's sidecar
-    rig.injecting.FailNthRename(3, EACCES);  // S01 on its way back
+    rig.injecting.FailNthRename(2, EACCES);  // S01, after its sidecar
+    rig.injecting.FailNthRename(3, EACCES);  // S01's sidecar on its way back
     ASSERT_EQ(spot->MediaFiles[0]->filename, "S01.omf");
 
     spot->SiftProject();
@@ -565,18 +568,24 @@ TEST(BatchFaults, SidecarThatCannotFollowWhenTheWayBackIsBlockedToo) {
     EXPECT_THAT(ErrorLines(spot->loglines), ElementsAre("Error 102: Access denied. " + source));
     EXPECT_THAT(hooks.messages, ElementsAre(kErrorsBox));
     const std::string sifted = scene.volume.media + "/Spot30_sifted";
-    // Nothing lost or doubled, only apart: the data moved, its sidecar stayed.
-    EXPECT_EQ(fixtures::Checksum(sifted + "/S01.omf"), scene.ledger.Find("S01.omf")->checksum);
+    // Nothing lost or doubled, only apart: the sidecar moved, its file stayed.
+    EXPECT_EQ(fixtures::Checksum(source), scene.ledger.Find("S01.omf")->checksum);
     const auto index = fixtures::IndexFiles({scene.volume.top});
-    EXPECT_THAT(index.at("S01.omf"), ElementsAre(sifted + "/S01.omf"));
-    EXPECT_THAT(index.at("._S01.omf"), ElementsAre(fixtures::SidecarPathOf(source)));
-    EXPECT_EQ(fixtures::SidecarChecksum(source), scene.ledger.Find("S01.omf")->sidecar);
+    EXPECT_THAT(index.at("S01.omf"), ElementsAre(source));
+    EXPECT_THAT(index.at("._S01.omf"), ElementsAre(sifted + "/._S01.omf"));
     // The other files of the project went their way.
     fixtures::MediaLedger others = scene.ledger.Without({"S01.omf"});
     EXPECT_THAT(others.CheckEachOnce({scene.volume.top}), IsEmpty());
     for (const char* name : {"S02.omf", "Big.omf", "S04.omf"}) {
         EXPECT_TRUE(fixtures::PathExists(sifted + "/" + name)) << name;
     }
+
+    // The next scan puts the sidecar back beside its file, and says so.
+    Catalogue again(scene.volume.top, rig.injecting);
+    EXPECT_THAT(again.folders.front()->repairlines,
+                ElementsAre("Sidecar put back beside its file " + fixtures::SidecarPathOf(source)));
+    EXPECT_EQ(fixtures::SidecarChecksum(source), scene.ledger.Find("S01.omf")->sidecar);
+    EXPECT_THAT(scene.ledger.CheckEachOnce({scene.volume.top}), IsEmpty());
 }
 
 // A source that goes away while it is being copied: deleted, its open file still gives every

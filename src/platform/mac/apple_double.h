@@ -2,11 +2,16 @@
 // Reader and writer of AppleDouble ("._name") sidecars, which macOS writes beside a file on
 // volumes without Mac metadata: the Finder info (type and creator) and the resource fork.
 
+#include <cstdint>
 #include <optional>
 
 #include "platform/text.h"
 
 namespace mt {
+
+// No real sidecar comes near this: a resource fork holds at most 16 MB, and the Finder info
+// with macOS's attributes a few more. A "._name" larger than this is no sidecar to read.
+constexpr uint64_t kMostSidecarBytes = uint64_t(64) << 20;
 
 struct AppleDouble {
     std::optional<Bytes> finderInfo;    // the first 32 bytes of the Finder info entry

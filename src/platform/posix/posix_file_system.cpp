@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,18 @@ namespace mt {
 
 namespace {
 
+// A folder held by a lock on its descriptor, which closing lets go of.
+class PosixFolderHold : public FolderHold {
+public:
+    explicit PosixFolderHold(int fd) : fd_(fd) {}
+    ~PosixFolderHold() override { ::close(fd_); }
+    PosixFolderHold(const PosixFolderHold&) = delete;
+    PosixFolderHold& operator=(const PosixFolderHold&) = delete;
+
+private:
+    const int fd_;
+};
+
 class PosixFileSystem : public FileSystem {
 public:
 #ifdef MT_LINUX_GATHER
@@ -52,8 +65,10 @@ public:
         info.exists = true;
         info.isSymlink = S_ISLNK(st.st_mode);
         info.isFolder = S_ISDIR(st.st_mode);
+        info.isSpecial = !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode);
         info.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
         info.device = static_cast<uint64_t>(st.st_dev);
+        info.inode = static_cast<uint64_t>(st.st_ino);
 #if defined(__APPLE__)
         info.created = TimePoint(std::chrono::duration_cast<TimePoint::duration>(
             std::chrono::seconds(st.st_birthtimespec.tv_sec)));
@@ -165,6 +180,51 @@ public:
             return nullptr;
         }
         return std::make_unique<PosixWritableFile>(fd);
+    }
+
+    std::unique_ptr<WritableFile> CreateTemporary(const std::string& path,
+                                                  FileError* error) override {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (error) *error = ErrorFromSystem(errno);
+            return nullptr;
+        }
+        // The lock tells other processes that this temporary is in use; it goes with the
+        // process however it ends. A file system without locks leaves the temporary unheld,
+        // and RemoveAbandonedTemporary then cannot tell, so it removes nothing there.
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        return std::make_unique<PosixWritableFile>(fd);
+    }
+
+    bool RemoveAbandonedTemporary(const std::string& path) override {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        bool removed = false;
+        struct stat opened, named;
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+            removed = ::unlink(path.c_str()) == 0;
+        }
+        ::close(fd);
+        return removed;
+    }
+
+    std::unique_ptr<FolderHold> HoldFolder(const std::string& folder, bool exclusive,
+                                           FileError* error) override {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return std::make_unique<FolderHold>();
+        if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
+            return std::make_unique<PosixFolderHold>(fd);
+        }
+        const int why = errno;
+        ::close(fd);
+        if (why == EWOULDBLOCK || why == EINTR) {
+            if (error) *error = ErrorFromSystem(EBUSY);
+            return nullptr;
+        }
+        // A file system without locks: nothing to hold, and nothing another process holds.
+        return std::make_unique<FolderHold>();
     }
 
     FileError Remove(const std::string& path) override {

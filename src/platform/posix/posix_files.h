@@ -20,12 +20,18 @@ public:
     uint64_t Length() const override { return length_; }
     // pread until count bytes or the end; an interrupted read is tried again.
     size_t ReadAt(uint64_t position, char* buffer, size_t count) override;
+    std::optional<OpenFileState> State() const override;
+    std::optional<std::vector<std::string>> AttributeNames() override;
+    std::optional<Bytes> AttributeValue(const std::string& name) override;
 
 private:
     const int fd_;
     const uint64_t length_;
     const bool owns_;
 };
+
+// What fstat (and on Linux statx, for the birth time) tells of the open file fd.
+std::optional<OpenFileState> StateOfOpenFile(int fd);
 
 class PosixWritableFile : public WritableFile {
 public:
@@ -37,6 +43,9 @@ public:
     // The kernel's copy_file_range on Linux; false elsewhere, and once it said it cannot.
     bool CopyFrom(ReadableFile& source, uint64_t position, size_t count, size_t& copied,
                   FileError& error) override;
+    // futimens and fchmod; a file system that keeps neither (FAT) is left as it is.
+    FileError TakeDatesAndPermissions(const OpenFileState& state) override;
+    // fsync; the descriptor is closed with the object.
     FileError Finish() override;
 
 private:
