@@ -32,8 +32,4 @@ std::vector<bool> FindEach(ReadableFile& file, const std::vector<Bytes>& needles
 std::vector<bool> FindEachInPlace(ReadableFile& file, std::span<const std::string_view> needles,
                                   const std::function<void()>& afterPiece = {});
 
-// For tests: true makes every search take the portable path, also where the processor offers
-// a faster one, so that both can be checked against each other.
-void UsePortableBinSearch(bool portable);
-
 }  // namespace mt
