@@ -2,7 +2,8 @@
 // A blocked Bloom filter of 32-bit keys (Putze, Sanders and Singler): one 32-bit block per key,
 // chosen by one hash, with three bits set in it by another, so that a look is one load and no
 // member is ever missed. Sized at one block per key (rounded up to a power of two) it lets
-// about 3 in 1000 non-members pass; at its largest, 1 MB, more pass as keys pile up.
+// about 3 in 1000 non-members pass (0.30% measured at the fullest); at its largest, 1 MB, more
+// pass as keys pile up (0.65% at 400,000 keys, the grams of 100,000 ids).
 
 #include <algorithm>
 #include <bit>
@@ -20,13 +21,15 @@ namespace mt {
 
 class BlockedBloomFilter {
 public:
-    // 2^10 bits (128 bytes) at the least; 2^23 bits (1 MB) at the most, where a bin's look at
-    // every fourth byte still finds it in a core's cache.
+    // 2^10 bits (128 bytes) at the least: any smaller and the size no longer matters. 2^23
+    // bits (1 MB) at the most: with the grams of 100,000 ids (the bin case, a 50 MB bin)
+    // 512 KB measured 9% slower, 2 MB within 2% and 4 MB 6% slower.
     static constexpr int kFewestBits = 10;
     static constexpr int kMostBits = 23;
 
     // A filter for about keys keys: one 32-bit block each, rounded up to a power of two and
-    // clamped to the bounds above.
+    // clamped to the bounds above. 16 and 64 bits per key measured within 2% of 32 on the
+    // bin case.
     explicit BlockedBloomFilter(size_t keys) {
         const int bits =
             std::clamp(static_cast<int>(std::bit_width(std::max<size_t>(keys, 1) * 32 - 1)),

@@ -44,7 +44,8 @@ void NameSet::InsertEach(std::span<const std::string_view> names) {
     if (!slots_.Fits(slots_.Size() + names.size())) Reserve(slots_.Size() + names.size());
     names_.reserve(bytes);
     // The slots of the names a few places ahead are fetched while this one goes in: each
-    // lies anywhere in a table larger than a core's nearest caches.
+    // lies anywhere in a table larger than a core's nearest caches. 8: for 100,000 names,
+    // fetching none ahead measured 8% slower, 4 and 32 within noise of it.
     constexpr size_t kAhead = 8;
     for (size_t i = 0; i < names.size(); ++i) {
         if (i + kAhead < names.size()) FetchSoon(&slots_.Home(hashes[i + kAhead]));
@@ -77,7 +78,9 @@ std::vector<bool> NameSet::ContainsEach(std::span<const std::string_view> names)
     std::vector<uint64_t> hashes(names.size());
     for (size_t i = 0; i < names.size(); ++i) hashes[i] = HashOf(names[i]);
     // As in InsertEach: the slot of a name some places ahead is fetched, and the stored name
-    // its slot points to a few places ahead, while this one is looked up.
+    // its slot points to a few places ahead, while this one is looked up. For 100,000 names:
+    // 16 slots ahead, as 32 measured within 2% and 8 16% slower (none ahead 21% slower);
+    // 8 names ahead, as 4 and 12 measured within 4%.
     constexpr size_t kSlotAhead = 16;
     constexpr size_t kNameAhead = 8;
     for (size_t i = 0; i < names.size(); ++i) {

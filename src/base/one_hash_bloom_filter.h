@@ -1,7 +1,8 @@
 #pragma once
 // A Bloom filter of 64-bit keys with one hash function: a bit set indexed by a multiplicative
 // hash, so a look is one load and no member is ever missed. At 32 to 64 bits per key it lets
-// at most about 1 in 32 non-members pass; at its largest, 8 MB, more pass as keys pile up.
+// at most about 1 in 32 non-members pass (3.07% measured at the fullest); at its largest,
+// 8 MB, more pass as keys pile up.
 
 #include <algorithm>
 #include <bit>
@@ -16,12 +17,15 @@ namespace mt {
 
 class OneHashBloomFilter {
 public:
-    // 2^12 bits (512 bytes) at the least, 2^26 bits (8 MB) at the most.
+    // 2^12 bits (512 bytes) at the least: any smaller and the size no longer matters. 2^26
+    // bits (8 MB) at the most, reached past 2 million keys: not measured; it stays below what
+    // a table of as many 8-byte ids takes.
     static constexpr int kFewestBits = 12;
     static constexpr int kMostBits = 26;
 
     // A filter for about keys keys: 32 bits each, rounded up to a power of two and clamped to
-    // the bounds above.
+    // the bounds above. In the bin search 16 and 64 bits per key measured within 2% of 32 on
+    // the bin case (100,000 ids, a 50 MB bin).
     explicit OneHashBloomFilter(size_t keys) {
         const int bits =
             std::clamp(static_cast<int>(std::bit_width(std::max<size_t>(keys, 1) * 32 - 1)),

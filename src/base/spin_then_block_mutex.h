@@ -20,6 +20,8 @@ public:
     void unlock() { mutex_.unlock(); }
 
 private:
+    // 4096: for the bin search's reader, 0 (blocking at once) and 65536 measured within 2% of
+    // it on the bin case (100,000 ids, 50 MB), with turns that are reads from the page cache.
     static constexpr int kLooksAwake = 4096;
 
     // The processor's hint that this is a wait, where it is known here (x86 with GCC or Clang).

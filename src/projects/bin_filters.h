@@ -57,7 +57,8 @@ private:
         bool operator()(uint64_t slot) const { return slot == 0; }
     };
     static constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-    // At most four slots in five taken: a look rarely goes on past one cache line.
+    // At most four slots in five taken: a look rarely goes on past one cache line. One in two
+    // and nine in ten measured within 1% of it on the bin case (100,000 ids, a 50 MB bin).
     using Table = LinearProbeTable<uint64_t, IsZero, 80>;
 
     // The top bits of a multiplicative hash, as many as the table has slots for.

@@ -21,9 +21,13 @@ namespace {
 constexpr size_t kWordSize = 8;
 constexpr size_t kGramSize = 4;
 // Below this many pieces the file is searched on the calling thread: threads would cost more
-// than they save, and a small bin is read strictly piece after piece.
+// than they save, and a small bin is read strictly piece after piece. 8 (1 MB): 2 and 32
+// measured within noise of it on bins of 256 KB to 4 MB with 10,000 ids, where numbering the
+// ids takes most of the 0.5 to 1.3 ms.
 constexpr uint64_t kPiecesForThreads = 8;
-// From this many ids on, their filters are made on a thread of their own.
+// From this many ids on, their filters are made on a thread of their own. 16,384: made so,
+// 65,536 ids took 2.6 ms against 4.0 ms and 16,384 took 0.7 against 1.1 ms (1 MB bin); at
+// 4,096 both ways measured within noise (0.34 to 0.39 ms).
 constexpr size_t kWordsForThread = 16384;
 
 std::atomic<bool> portableOnly{false};  // for tests: bin_search_testing.h
@@ -88,7 +92,8 @@ public:
 
 private:
     // Positions whose gram passed, confirmed a batch at a time: the lookups of a batch are
-    // under way together, where one by one each would wait for memory in turn.
+    // under way together, where one by one each would wait for memory in turn. 64: 16, 32 and
+    // 128 measured within 5% of it on the bin case (100,000 ids, 50 MB), the runs' own spread.
     static constexpr size_t kBatch = 64;
     struct Passed {
         size_t at[kBatch];
@@ -112,7 +117,9 @@ private:
     // per block would be mispredicted at each of them.
     __attribute__((target("avx2"))) size_t ScanAvx2(const char* p, size_t size, Passed& passed,
                                                     std::atomic<size_t>& missing) {
-        // Each hit block as its offset times 256 plus the mask of its eight positions.
+        // Each hit block as its offset times 256 plus the mask of its eight positions, for
+        // kBlocks blocks at a time. 256: 64 measured 1 to 7% slower on the bin case, 1024
+        // within 3%.
         constexpr size_t kBlocks = 256;
         uint64_t hits[kBlocks];
         size_t i = 0;

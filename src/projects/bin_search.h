@@ -14,7 +14,9 @@
 namespace mt {
 
 // The size of the pieces a search reads: small enough that a piece and the filter it is
-// searched against stay in a core's cache together.
+// searched against stay in a core's cache together. 128 KB: on the bin case (100,000 ids, a
+// 50 MB bin) 32 KB measured 7% slower and 512 KB 5% faster; kept, as it is the search's fixed
+// memory and sets the size from which a bin is searched on threads.
 inline constexpr size_t kBinSearchWindow = size_t(1) << 17;
 
 // For each needle, whether its bytes occur anywhere in file (an empty needle never does).

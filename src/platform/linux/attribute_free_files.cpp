@@ -5,7 +5,9 @@
 namespace mt {
 
 namespace {
-// At most this many files are remembered over all folders (about 75 bytes each).
+// At most this many files are remembered over all folders (about 75 bytes each). A bound on
+// memory, not measured for speed: some 300 MB, four times the million files of the bench's
+// largest case, so that only an unusual number of folders reaches it.
 constexpr size_t kMostHeld = size_t(4) << 20;
 constexpr uint64_t kInodeMultiplier = 0x9E3779B97F4A7C15ull;
 }  // namespace
