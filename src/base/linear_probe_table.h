@@ -5,7 +5,6 @@
 // empty, when a slot matches what is looked for, and hashes the entries anew when the table
 // grows. The table keeps the load under its bound, so that every probe ends.
 
-#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstddef>
@@ -80,9 +79,9 @@ public:
         if (wanted <= slots_.size()) return;
         std::vector<Slot> old(wanted);
         old.swap(slots_);
+        const auto none = [](const Slot&) { return false; };
         for (const Slot& entry : old) {
-            if (!IsEmpty()(entry))
-                slots_[Find(hashOf(entry), [](const Slot&) { return false; })] = entry;
+            if (!IsEmpty()(entry)) slots_[Find(hashOf(entry), none)] = entry;
         }
     }
 
