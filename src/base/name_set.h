@@ -12,11 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/linear_probe_table.h"
+
 namespace mt {
 
 class NameSet {
 public:
-    // Makes room for about count names.
+    // Slots for about count names, so that as many go in without the table growing.
     void Reserve(size_t count);
     void Insert(std::string_view name);
     // Inserts every name; for many names, faster than one by one.
@@ -24,8 +26,8 @@ public:
     bool Contains(std::string_view name) const;
     // Whether each name is in the set; for many names, faster than one by one.
     std::vector<bool> ContainsEach(std::span<const std::string_view> names) const;
-    bool Empty() const { return count_ == 0; }
-    size_t Size() const { return count_; }
+    bool Empty() const { return slots_.Size() == 0; }
+    size_t Size() const { return slots_.Size(); }
     void Clear();
     // The views stay good until the next Insert or Clear.
     void ForEach(const std::function<void(std::string_view)>& visit) const;
@@ -35,16 +37,18 @@ private:
         uint32_t tag = 0;    // the upper half of the name's hash
         uint32_t where = 0;  // where the name starts in names_, plus one; 0: an empty slot
     };
+    struct IsEmptySlot {
+        bool operator()(const Slot& slot) const { return slot.where == 0; }
+    };
     std::string_view NameAt(uint32_t where) const;
     // The slot that holds name, or the empty slot where it would go.
     size_t Find(std::string_view name, uint64_t hash) const;
-    // Inserts name, whose hash is given, where there is room for it already.
+    // Inserts name, whose hash is given, into a table that has slots for one more.
     void Put(std::string_view name, uint64_t hash);
 
-    std::vector<Slot> slots_;
+    LinearProbeTable<Slot, IsEmptySlot> slots_;
     // Each name as its length (4 bytes) followed by its bytes.
     std::vector<char> names_;
-    size_t count_ = 0;
 };
 
 }  // namespace mt

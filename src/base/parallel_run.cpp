@@ -11,7 +11,8 @@ namespace mt {
 
 namespace {
 // Jobs a thread takes at once: few enough to share the work evenly, enough that taking them
-// costs nothing beside the jobs.
+// costs nothing beside the jobs. 16: 1, 4 and 64 measured within noise (10%) of it on the
+// Linux gather of 20,000 files (90 ms), whose jobs take microseconds against one atomic add.
 constexpr size_t kJobsPerTake = 16;
 }  // namespace
 

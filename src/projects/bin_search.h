@@ -14,7 +14,9 @@
 namespace mt {
 
 // The size of the pieces a search reads: small enough that a piece and the filter it is
-// searched against stay in a core's cache together.
+// searched against stay in a core's cache together. 128 KB: on the bin case (100,000 ids, a
+// 50 MB bin) 32 KB measured 7% slower and 512 KB 5% faster; kept, as it is the search's fixed
+// memory and sets the size from which a bin is searched on threads.
 inline constexpr size_t kBinSearchWindow = size_t(1) << 17;
 
 // For each needle, whether its bytes occur anywhere in file (an empty needle never does).
@@ -31,9 +33,5 @@ std::vector<bool> FindEach(ReadableFile& file, const std::vector<Bytes>& needles
 // each mob id.
 std::vector<bool> FindEachInPlace(ReadableFile& file, std::span<const std::string_view> needles,
                                   const std::function<void()>& afterPiece = {});
-
-// For tests: true makes every search take the portable path, also where the processor offers
-// a faster one, so that both can be checked against each other.
-void UsePortableBinSearch(bool portable);
 
 }  // namespace mt

@@ -98,7 +98,7 @@ FileRow FileRowOf(MediaFile& media) { return FileRowMaker().Row(media); }
 
 std::vector<FileRow> FileRowsOf(const std::vector<TarnwickerPtr>& folders,
                                 const std::function<void()>& whileWaiting,
-                                std::vector<FileRow> room) {
+                                std::vector<FileRow> recycled) {
     std::vector<MediaFile*> members;
     for (const auto& folder : folders) {
         if (!folder) continue;
@@ -106,11 +106,11 @@ std::vector<FileRow> FileRowsOf(const std::vector<TarnwickerPtr>& folders,
             if (media) members.push_back(media.get());
         }
     }
-    // Each row is given anew below; rows already in the room take the new ones in place, and
-    // a large list is not made again from fresh memory at every refill. A room far larger
-    // than the rows is let go, not kept for them.
-    if (room.capacity() > 2 * members.size() + 1024) room = {};
-    std::vector<FileRow> rows = std::move(room);
+    // Each row is given anew below; recycled rows take the new ones in place, and a large list
+    // is not made again from fresh memory at every refill. Recycled memory far larger than
+    // the rows is let go, not kept for them.
+    if (recycled.capacity() > 2 * members.size() + 1024) recycled = {};
+    std::vector<FileRow> rows = std::move(recycled);
     rows.resize(members.size());
     if (members.size() < kRowsForThreads) {
         FileRowMaker maker;
@@ -135,8 +135,8 @@ std::vector<FileRow> FileRowsOf(const std::vector<TarnwickerPtr>& folders,
 }
 
 std::future<std::vector<FileRow>> FileRowsMeanwhile(const std::vector<TarnwickerPtr>& folders,
-                                                    std::vector<FileRow> room) {
-    auto made = std::make_shared<std::vector<FileRow>>(std::move(room));
+                                                    std::vector<FileRow> recycled) {
+    auto made = std::make_shared<std::vector<FileRow>>(std::move(recycled));
     return MadeMeanwhile([folders, made] { return FileRowsOf(folders, {}, std::move(*made)); });
 }
 

@@ -55,15 +55,15 @@ private:
 };
 
 // The rows of every member of the folders, folder after folder, in catalogue order.
-// whileWaiting, when given, is called on the calling thread now and then meanwhile. room,
-// when given, is rows no longer wanted: the new ones are made in the memory they take.
+// whileWaiting, when given, is called on the calling thread now and then meanwhile. recycled,
+// when given, is rows no longer wanted: the new ones reuse the memory they take.
 std::vector<FileRow> FileRowsOf(const std::vector<TarnwickerPtr>& folders,
                                 const std::function<void()>& whileWaiting = YieldToEventLoop,
-                                std::vector<FileRow> room = {});
+                                std::vector<FileRow> recycled = {});
 // The same, made on threads of their own while the caller goes on (here and now where no
 // thread can be started). They only read the catalogues, which nobody may change meanwhile.
 std::future<std::vector<FileRow>> FileRowsMeanwhile(const std::vector<TarnwickerPtr>& folders,
-                                                    std::vector<FileRow> room = {});
+                                                    std::vector<FileRow> recycled = {});
 
 // How a sits against b when the list is sorted by column, ascending: -1, 0 or 1. The Date
 // column compares the date tags (rows without a date first, two without equal), the Size

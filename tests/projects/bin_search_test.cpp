@@ -11,6 +11,7 @@
 
 #include "fixtures/database_builders.h"
 #include "fixtures/media_files.h"
+#include "fixtures/scoped_portable_bin_search.h"
 #include "platform/binary_stream.h"
 
 namespace mt {
@@ -125,7 +126,7 @@ TEST(FindEachTest, BothPathsFindWhatAPlainSearchFinds) {
     needles.push_back(content.substr(w - 2, 8));  // a piece of the content across a boundary
     needles.push_back("Zq");                      // not 8 bytes long
     for (bool portable : {false, true}) {
-        UsePortableBinSearch(portable);
+        const fixtures::ScopedPortableBinSearch path(portable);
         CountingFile file(content);
         const std::vector<bool> found = FindEach(file, needles);
         for (size_t i = 0; i < needles.size(); ++i) {
@@ -133,7 +134,6 @@ TEST(FindEachTest, BothPathsFindWhatAPlainSearchFinds) {
                 << "needle " << i << (portable ? " on the portable path" : "");
         }
     }
-    UsePortableBinSearch(false);
 }
 
 // As many ids as a large catalogue gives, among them the id of eight zero bytes (which the
@@ -160,7 +160,7 @@ TEST(FindEachTest, ManyIdsAtOnceAreFoundAsAPlainSearchFindsThem) {
         for (size_t at = 0; at + 8 <= content.size(); ++at) windows.insert(content.substr(at, 8));
 
         for (bool portable : {false, true}) {
-            UsePortableBinSearch(portable);
+            const fixtures::ScopedPortableBinSearch path(portable);
             CountingFile file(content);
             const std::vector<bool> found = FindEach(file, needles);
             for (size_t i = 0; i < needles.size(); ++i) {
@@ -169,7 +169,6 @@ TEST(FindEachTest, ManyIdsAtOnceAreFoundAsAPlainSearchFindsThem) {
                     << (portable ? " on the portable path" : "");
             }
         }
-        UsePortableBinSearch(false);
     }
 }
 
@@ -216,6 +215,20 @@ TEST(FindEachTest, ALargeFileSearchedOnThreadsReadsEachByteOnceInOrder) {
     EXPECT_TRUE(file.inOrder);
     EXPECT_EQ(file.bytes, content.size());
     EXPECT_FALSE(hookElsewhere);
+}
+
+// A test that stops inside a scope must leave the fast path on for the tests after it.
+TEST(FindEachTest, APathChosenForATestEndsWithItsScope) {
+    const bool before = bin_search_testing::PortableOnly();
+    {
+        const fixtures::ScopedPortableBinSearch outer(true);
+        {
+            const fixtures::ScopedPortableBinSearch inner(false);
+            EXPECT_FALSE(bin_search_testing::PortableOnly());
+        }
+        EXPECT_TRUE(bin_search_testing::PortableOnly());
+    }
+    EXPECT_EQ(bin_search_testing::PortableOnly(), before);
 }
 
 TEST(FindEachTest, NothingToFindReadsNothing) {

@@ -5,53 +5,43 @@
 namespace mt {
 
 namespace {
-// At most this many files are remembered over all folders (about 75 bytes each).
+// At most this many files are remembered over all folders (about 75 bytes each). A bound on
+// memory, not measured for speed: some 300 MB, four times the million files of the bench's
+// largest case, so that only an unusual number of folders reaches it.
 constexpr size_t kMostHeld = size_t(4) << 20;
 constexpr uint64_t kInodeMultiplier = 0x9E3779B97F4A7C15ull;
 }  // namespace
 
 AttributeFreeTable::AttributeFreeTable(const std::vector<FileStamp>& stamps,
                                        const AttributeFreeTable* earlier) {
-    size_t most = earlier ? earlier->count_ : 0;
+    size_t most = earlier ? earlier->Count() : 0;
     for (const FileStamp& stamp : stamps) most += stamp.inode != 0;
-    size_t size = 16;
-    while (size < most * 2) size *= 2;
-    slots_.resize(size);
+    slots_ = LinearProbeTable<FileStamp, IsEmptySlot>(most);
     for (const FileStamp& stamp : stamps) {
         if (stamp.inode != 0) Put(stamp, true);
     }
-    if (earlier) {
-        for (const FileStamp& stamp : earlier->slots_) {
-            if (stamp.inode != 0) Put(stamp, false);
-        }
-    }
+    if (earlier) earlier->slots_.ForEach([this](const FileStamp& stamp) { Put(stamp, false); });
     inOrder_ = earlier ? earlier->inOrder_ : stamps;
     merged_ = earlier != nullptr;
 }
 
 void AttributeFreeTable::Put(const FileStamp& stamp, bool replace) {
-    size_t slot = Slot(stamp.inode);
-    while (slots_[slot].inode != 0 && slots_[slot].inode != stamp.inode) {
-        slot = (slot + 1) & (slots_.size() - 1);
+    const size_t at = Find(stamp.inode);
+    if (slots_[at].inode == 0) {
+        slots_.Fill(at, stamp);
+    } else if (replace) {
+        slots_.Replace(at, stamp);
     }
-    if (slots_[slot].inode == 0) {
-        ++count_;
-    } else if (!replace) {
-        return;
-    }
-    slots_[slot] = stamp;
 }
 
-size_t AttributeFreeTable::Slot(uint64_t inode) const {
-    return static_cast<size_t>((inode * kInodeMultiplier) >> 32) & (slots_.size() - 1);
+size_t AttributeFreeTable::Find(uint64_t inode) const {
+    return slots_.Find((inode * kInodeMultiplier) >> 32,
+                       [inode](const FileStamp& slot) { return slot.inode == inode; });
 }
 
 bool AttributeFreeTable::Has(const FileStamp& stamp) const {
     if (stamp.inode == 0) return false;
-    for (size_t slot = Slot(stamp.inode);; slot = (slot + 1) & (slots_.size() - 1)) {
-        if (slots_[slot].inode == stamp.inode) return slots_[slot] == stamp;
-        if (slots_[slot].inode == 0) return false;
-    }
+    return slots_[Find(stamp.inode)] == stamp;  // an empty slot's inode 0 is not stamp's
 }
 
 bool AttributeFreeTable::Has(size_t position, const FileStamp& stamp) const {

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/linear_probe_table.h"
+
 namespace mt {
 
 // A file as its inode and change time name it; inode 0 names none.
@@ -33,21 +35,24 @@ public:
     // The same, for the request at position of a gather: a rescan mostly asks about the same
     // files in the same order, and a look in that order costs no jump through memory.
     bool Has(size_t position, const FileStamp& stamp) const;
-    size_t Count() const { return count_; }
+    size_t Count() const { return slots_.Size(); }
     // Whether a table made of these stamps alone would be this one.
     bool MadeOfExactly(const std::vector<FileStamp>& stamps) const {
         return !merged_ && inOrder_ == stamps;
     }
 
 private:
+    struct IsEmptySlot {
+        bool operator()(const FileStamp& slot) const { return slot.inode == 0; }
+    };
     // Puts stamp in its slot; replace: over a stamp of the same inode.
     void Put(const FileStamp& stamp, bool replace);
-    size_t Slot(uint64_t inode) const;
+    // The slot of inode's stamp, or the empty slot where it would go.
+    size_t Find(uint64_t inode) const;
 
-    std::vector<FileStamp> slots_;    // open addressing; inode 0 is an empty slot
+    LinearProbeTable<FileStamp, IsEmptySlot> slots_;  // by inode
     std::vector<FileStamp> inOrder_;  // the stamps of the largest gather, in its order
-    size_t count_ = 0;
-    bool merged_ = false;  // holds stamps of an earlier table too
+    bool merged_ = false;             // holds stamps of an earlier table too
 };
 
 class AttributeFreeFiles {
