@@ -9,7 +9,7 @@ namespace {
 // A database is read forward in pieces of this size: a whole 100,000-record database (5 MB)
 // in some 80 reads, each far longer than the call that makes it.
 constexpr int64_t kBufferSize = 64 * 1024;
-}
+}  // namespace
 
 size_t MemoryFile::ReadAt(uint64_t position, char* buffer, size_t count) {
     if (position >= data_.size()) return 0;
