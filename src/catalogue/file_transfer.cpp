@@ -12,14 +12,13 @@ namespace {
 
 enum class Transfer { Move, Copy };
 
-// The message of a move or copy of source that failed.
+// The message of a move or copy of source that failed, ending in the source's path as every
+// line of a batch does; a failure that lay at the target names the target too.
 std::string FailureMessage(const FolderItem& source) {
-    std::string message = FolderItemExtension::LastErrorString(source);
-    // A failure outside the six named codes is still a failure, never a success.
-    if (source.LastErrorCode() == kFileExistsCode) {
-        message = "File exists already on destination";
-    } else if (message.empty()) {
-        message = "Error: " + source.LastErrorMessage();
+    std::string message =
+        FolderItemExtension::FailureText({source.LastErrorCode(), source.LastErrorMessage()});
+    if (source.LastErrorPath() != source.ShellPath()) {
+        message += " (at " + source.LastErrorPath() + ")";
     }
     return message + " " + source.ShellPath();
 }
@@ -50,6 +49,21 @@ bool IsMediaFolder(const std::optional<FolderItem>& folder) {
     return folder && EqualsIgnoringCase(folder->Name(), kMediaFolderName);
 }
 
+// Why a file is not to be moved or copied at all, or nothing: the media folder's databases
+// stay in it whatever a record names, and a file the scan saw but that is gone when its turn
+// comes is said to be gone (one the scan already found missing is left in silence).
+std::string Refusal(const MediaFile& media, bool moving) {
+    if (moving && IsDatabaseFileName(media.file->NameView())) {
+        return "Error: A media database is never moved " + media.file->ShellPath();
+    }
+    return {};
+}
+
+std::string GoneMessage(const MediaFile& media) {
+    if (!media.facts || !media.facts->exists) return {};
+    return "Error 101: File not found. " + media.file->ShellPath();
+}
+
 }  // namespace
 
 Bytes MediaFile::SiftedFolderName() const {
@@ -69,9 +83,12 @@ std::optional<std::string> QuickMoveStep(FolderItem& source, const FolderItem& f
                                          const FolderItem& target, FolderListings& listings) {
     const Bytes name = source.Name();
     const DirEntry* entry = listings.Entry(from, name);
-    if (!entry || entry->isFolder || !listings.IsRealFolder(target)) return std::nullopt;
+    if (!entry || entry->isFolder || entry->isSpecial || !listings.IsRealFolder(target)) {
+        return std::nullopt;
+    }
     const DirEntry* sidecar = listings.Entry(from, SidecarName(name));
-    const bool sidecarListed = sidecar && !sidecar->isFolder && !sidecar->isSymlink;
+    const bool sidecarListed =
+        sidecar && !sidecar->isFolder && !sidecar->isSymlink && !sidecar->isSpecial;
     switch (source.MoveListedFileTo(target, sidecarListed)) {
         case FolderItem::QuickMove::Moved: return std::string();
         case FolderItem::QuickMove::Failed: return FailureMessage(source);
@@ -87,13 +104,16 @@ void MediaFile::SiftFile(SiftedFolderFinder& folders) {
     if (!file) return;
     auto parent = file->Parent();
     if (!IsMediaFolder(parent)) return;
+    if (error = Refusal(*this, true); !error.empty()) return;
     const FolderItem target = folders.Find(*parent, SiftedFolderName());
     if (auto quick = QuickMoveStep(*file, *parent, target, folders.listings())) {
         error = *quick;
-        return;
+    } else if (!file->Exists()) {
+        error = GoneMessage(*this);
+    } else {
+        error = TransferStep(*file, target, Transfer::Move);
     }
-    if (!file->Exists()) return;
-    error = TransferStep(*file, target, Transfer::Move);
+    NoteMoved();
 }
 
 void MediaFile::UnsiftFile() {
@@ -108,17 +128,30 @@ void MediaFile::UnsiftFile(FolderListings& listings) {
     if (!parent) return;
     auto mediaFolder = parent->Parent();
     if (!IsMediaFolder(mediaFolder)) return;
+    if (error = Refusal(*this, true); !error.empty()) return;
     if (auto quick = QuickMoveStep(*file, *parent, *mediaFolder, listings)) {
         error = *quick;
-        return;
+    } else if (!file->Exists()) {
+        error = GoneMessage(*this);
+    } else {
+        error = TransferStep(*file, *mediaFolder, Transfer::Move);
     }
-    if (!file->Exists()) return;
-    error = TransferStep(*file, *mediaFolder, Transfer::Move);
+    NoteMoved();
+}
+
+void MediaFile::NoteMoved() {
+    // Gone from where the record names it, by this very move: nothing there to copy or move
+    // until a scan finds it where it went, and no file that went missing.
+    if (error.empty() && facts && facts->exists) facts->exists = false;
 }
 
 void MediaFile::CopyFile(const FolderItem& target, const CopyProgress& copyProgress) {
     error.clear();
-    if (!file || !file->Exists()) return;
+    if (!file) return;
+    if (!file->Exists()) {
+        error = GoneMessage(*this);
+        return;
+    }
     error = TransferStep(*file, target, Transfer::Copy, copyProgress);
 }
 

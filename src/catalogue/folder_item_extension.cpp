@@ -2,8 +2,17 @@
 
 namespace mt::FolderItemExtension {
 
-std::string LastErrorString(const FolderItem& item) {
-    switch (item.LastErrorCode()) {
+std::string LastErrorString(const FolderItem& item) { return CodeString(item.LastErrorCode()); }
+
+std::string FailureText(const FileError& error) {
+    // A failure outside the six named codes is still a failure, never a success.
+    if (error.code == kFileExistsCode) return "File exists already on destination";
+    std::string text = CodeString(error.code);
+    return text.empty() ? "Error: " + error.message : text;
+}
+
+std::string CodeString(int code) {
+    switch (code) {
         case kDestinationMissingCode: return "Error 100: Destination does not exist.";
         case kFileNotFoundCode: return "Error 101: File not found.";
         case kAccessDeniedCode: return "Error 102: Access denied.";

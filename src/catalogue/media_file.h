@@ -59,7 +59,11 @@ public:
     // given, is told after each piece of the data.
     void CopyFile(const FolderItem& target, const CopyProgress& progress = {});
     // Each of the four sets error: empty when done or when there was nothing to do, else a
-    // message ending in " " and the source's path. Nothing is ever overwritten.
+    // message ending in " " and the source's path (naming the target before it where the
+    // failure lay there). Nothing is ever overwritten. A file that the scan saw and that is
+    // gone when its turn comes is an error ("Error 101: File not found."); a media database
+    // is never moved. After a move the facts say the file is no longer where the record
+    // names it.
 
     Bytes filename;
     // The project as the lists show it; for a file found by the folder scan, the project
@@ -78,6 +82,9 @@ public:
     std::string error;
     std::string informationsource;
     bool online = false;
+
+private:
+    void NoteMoved();
 };
 
 // The two figures of a status line over some files: how many exist, and their size.

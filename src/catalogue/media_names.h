@@ -4,10 +4,20 @@
 
 #include <string_view>
 
+#include "platform/text.h"
+
 namespace mt {
 
 inline constexpr std::string_view kMediaFolderName = "OMFI MediaFiles";
 inline constexpr std::string_view kDatabaseName = "msmFMID.pmr";
+// The editing system's second database file beside the first.
+inline constexpr std::string_view kMobDatabaseName = "msmMMOB.mdb";
 inline constexpr std::string_view kSiftedSuffix = "_sifted";
+
+// Whether a name is one of the media folder's database files, in any letter case: they are
+// never media, whatever a record names.
+inline bool IsDatabaseFileName(std::string_view name) {
+    return EqualsIgnoringCase(name, kDatabaseName) || EqualsIgnoringCase(name, kMobDatabaseName);
+}
 
 }  // namespace mt

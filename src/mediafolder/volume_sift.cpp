@@ -1,5 +1,8 @@
 // Sifting every project of a media folder into a folder of its own.
 
+#include <unordered_set>
+
+#include "catalogue/media_folder_holds.h"
 #include "mediafolder/tarnwicker.h"
 
 namespace mt {
@@ -13,13 +16,29 @@ void Tarnwicker::Sift() {
         lines.push_back(DateStamp() + " Sift Folder " +
                         (mediafolder ? mediafolder->ShellPath() : std::string()));
     }
+    // Another process moving or copying files here would meet this sift half way.
+    MediaFolderHolds holds;
+    if (mediafolder) {
+        if (auto refused = holds.Hold(std::vector<FolderItem>{*mediafolder}, true)) {
+            ShowMessageBox(refused->explanation);
+            lines.push_back(refused->explanation);
+            lines.push_back(DateStamp() + " end ");
+            lines.push_back("");
+            SetLog(std::move(lines));
+            return;
+        }
+    }
     SetProgress(0);
     const double total = static_cast<double>(MediaFiles.size());
     double done = 0;
     bool errors = false;
+    // A file that several records name is moved once.
+    std::unordered_set<std::string> seen;
     const std::vector<Bytes> projects = GetProjectList();
     const std::vector<MediaFileList> members = GetFilesForProjects(projects);
     SiftedFolderFinder folders;
+    std::vector<Bytes> left;
+    std::vector<std::string> leftBecause;
     for (size_t k = 0; k < projects.size(); ++k) {
         const Bytes& project = projects[k];
         if (ContainsIgnoringCase(project, kSiftedSuffix)) {
@@ -34,23 +53,32 @@ void Tarnwicker::Sift() {
                                                     : members[k].front()->SiftedFolderName();
         FolderItem folder = folders.Find(*mediafolder, folderName);
         FileInfo info = folder.Info();
+        // A project whose folder cannot be had is left, said so, and the next one goes on.
         if (info.exists && !info.isFolder) {
-            ShowMessageBox("There is already a file with the project name");
-            lines.push_back("Error: There is already a file with the project name");
-            break;
+            leftBecause.push_back("There is already a file with the project name " +
+                                  folder.ShellPath());
+            lines.push_back("Error: " + leftBecause.back());
+            left.push_back(project);
+            continue;
         }
         if (!info.exists) folder.CreateAsFolder();
         if (!folder.IsFolder()) {
-            ShowMessageBox("Could not create the folder");
-            lines.push_back("Could not create the folder");
-            break;
+            const std::string why = folder.LastErrorMessage().empty()
+                                        ? std::string()
+                                        : ": " + folder.LastErrorMessage();
+            leftBecause.push_back("Could not create the folder " + folder.ShellPath() + why);
+            lines.push_back(leftBecause.back());
+            left.push_back(project);
+            continue;
         }
         for (const MediaFilePtr& media : members[k]) {
-            SetLabel("Sift " + media->filename);
-            media->SiftFile(folders);
-            if (!media->error.empty()) {
-                lines.push_back(media->error);
-                errors = true;
+            if (!media->file || seen.insert(media->file->ShellPath()).second) {
+                SetLabel("Sift " + media->filename);
+                media->SiftFile(folders);
+                if (!media->error.empty()) {
+                    lines.push_back(media->error);
+                    errors = true;
+                }
             }
             done += 1;
             SetProgress(done / total);
@@ -59,6 +87,16 @@ void Tarnwicker::Sift() {
         YieldToEventLoop();
     }
     SetProgress(-1);
+    if (!left.empty()) {
+        std::string names;
+        for (const Bytes& project : left) names += (names.empty() ? "" : ", ") + project;
+        lines.push_back("Projects left unsifted: " + names);
+        // One box for them all: a volume of many projects must not ask for a click each.
+        ShowMessageBox(left.size() == 1 ? leftBecause.front()
+                                        : std::to_string(left.size()) +
+                                              " projects were left unsifted: their folders could "
+                                              "not be had. See the log tab.");
+    }
     lines.push_back(DateStamp() + " end ");
     if (errors) ShowMessageBox("There were some errors. See the log tab.");
     lines.push_back("");

@@ -100,6 +100,7 @@ struct DirEntry {
     Bytes name;
     bool isFolder = false;
     bool isSymlink = false;
+    bool isSpecial = false;  // a pipe, socket or device (FileInfo::isSpecial)
 };
 
 // A file opened for reading. ReadAt gives fewer bytes than asked near the end, none past it.

@@ -17,7 +17,7 @@ bool IsPlainEntryName(const Bytes& name) {
 std::vector<Bytes> ListedSidecars(const std::vector<DirEntry>& listing) {
     std::vector<Bytes> sidecars;
     for (const DirEntry& entry : listing) {
-        if (!entry.isFolder && !entry.isSymlink && entry.name.size() > 2 &&
+        if (!entry.isFolder && !entry.isSymlink && !entry.isSpecial && entry.name.size() > 2 &&
             entry.name.compare(0, 2, "._") == 0) {
             sidecars.push_back(entry.name);
         }

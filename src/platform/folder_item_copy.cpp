@@ -164,7 +164,7 @@ Failure ReadSourceSidecar(FileSystem& fs, const std::string& path, SourceSidecar
 }
 
 // Writes bytes to a new temporary in folder for the file name, with the dates and
-// permission bits of state, flushed.
+// permission bits of state, flushed; a failure is about the file the temporary stands for.
 Failure WriteTemporary(FileSystem& fs, const std::string& folder, const std::string& name,
                        const Bytes& bytes, const std::optional<OpenFileState>& state,
                        Temporary& temporary) {
@@ -172,7 +172,7 @@ Failure WriteTemporary(FileSystem& fs, const std::string& folder, const std::str
     FileError error = temporary.file->Write(bytes.data(), bytes.size());
     if (error.ok() && state) error = temporary.file->TakeDatesAndPermissions(*state);
     if (error.ok()) error = temporary.file->Finish();
-    if (!error.ok()) return At(temporary.path, std::move(error));
+    if (!error.ok()) return At(JoinPath(folder, name), std::move(error));
     return {};
 }
 

@@ -21,7 +21,7 @@ void SortedListing::Reserve(size_t entries) {
     names_.reserve(entries * 16);
 }
 
-void SortedListing::Add(std::string_view name, bool isFolder, bool isSymlink) {
+void SortedListing::Add(std::string_view name, bool isFolder, bool isSymlink, bool isSpecial) {
     if (name.size() > UINT32_MAX || names_.size() + name.size() > UINT32_MAX) {
         throw std::length_error("SortedListing: more names than it can hold");
     }
@@ -32,6 +32,7 @@ void SortedListing::Add(std::string_view name, bool isFolder, bool isSymlink) {
     key.length = static_cast<uint32_t>(name.size());
     key.isFolder = isFolder;
     key.isSymlink = isSymlink;
+    key.isSpecial = isSpecial;
     keys_.push_back(key);
     names_.insert(names_.end(), name.begin(), name.end());
 }
@@ -55,6 +56,7 @@ std::vector<DirEntry> SortedListing::Take() {
         entry.name.assign(names_.data() + key.at, key.length);
         entry.isFolder = key.isFolder;
         entry.isSymlink = key.isSymlink;
+        entry.isSpecial = key.isSpecial;
     }
     keys_.clear();
     names_.clear();

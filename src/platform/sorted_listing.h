@@ -13,7 +13,7 @@ namespace mt {
 class SortedListing {
 public:
     void Reserve(size_t entries);
-    void Add(std::string_view name, bool isFolder, bool isSymlink);
+    void Add(std::string_view name, bool isFolder, bool isSymlink, bool isSpecial = false);
     // The entries added, sorted by name; leaves this empty.
     std::vector<DirEntry> Take();
 
@@ -28,6 +28,7 @@ private:
         uint32_t length = 0;
         bool isFolder = false;
         bool isSymlink = false;
+        bool isSpecial = false;
     };
     void SortKeys();
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "catalogue/file_batch.h"
+
 #include "projects/bin_search.h"
 
 namespace mt {
@@ -41,27 +43,14 @@ std::string BinClass::DumpStatus() {
 
 void BinClass::CopyBin(const FolderItem& folder) {
     std::vector<std::string> lines{DateStamp() + " Copy Bin " + Name()};
-    SetProgress(0);
-    const size_t count = MediaFiles.size();
-    size_t done = 0;
-    bool errors = false;
-    const CopyProgress within = ProgressWithinFile(done, count);
-    for (size_t i = 0; i < count && i < MediaFiles.size(); ++i) {
-        MediaFilePtr media = MediaFiles[i];
-        media->CopyFile(folder, within);
-        if (!media->error.empty()) {
-            lines.push_back(media->error);
-            errors = true;
-        }
-        ++done;
-        SetProgress(static_cast<double>(done) / static_cast<double>(count));
-        YieldToEventLoop();
-    }
-    SetProgress(-1);
+    FileBatch batch{CopyTarget(folder), "", [&folder](MediaFile& m, const CopyProgress& within) {
+                        m.CopyFile(folder, within);
+                    }};
+    const std::string box = RunFileBatch(*this, MediaFiles, batch, lines);
     lines.push_back(DateStamp() + " end ");
     lines.push_back("");
     SetLog(std::move(lines));
-    if (errors) ShowMessageBox("There were some errors. See the log tab.");
+    if (!box.empty()) ShowMessageBox(box);
 }
 
 }  // namespace mt

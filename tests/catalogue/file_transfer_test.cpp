@@ -386,27 +386,31 @@ TEST_F(TransferTest, LastErrorStringOfAReferenceNeverMoved) {
               "");
 }
 
+// Each failure names the source at the end; one that lay at the target names the target (its
+// folder, or the file the copy was to become) before it.
 TEST_F(TransferTest, CopyFailuresAreReportedAndLeaveNothingBehind) {
+    enum class At { Source, Folder, Copy };
     struct Row {
         const char* what;
         std::function<void(fixtures::FaultInjectingFileSystem&, const std::string& source)> inject;
         std::string message;
+        At at;
     };
     const std::vector<Row> rows = {
         {"target refuses new files", [](auto& fs, const auto&) { fs.FailCreateNew(EACCES); },
-         "Error 102: Access denied."},
+         "Error 102: Access denied.", At::Folder},
         {"source cannot be opened",
          [](auto& fs, const auto& source) { fs.FailOpenRead(source, EBUSY); },
-         "Error 104: File in use."},
+         "Error 104: File in use.", At::Source},
         {"target full after 1 MB", [](auto& fs, const auto&) { fs.FailWritesAfter(1 << 20); },
-         std::string("Error: ") + std::strerror(ENOSPC)},
+         std::string("Error: ") + std::strerror(ENOSPC), At::Copy},
         {"target full at once", [](auto& fs, const auto&) { fs.FailWritesAfter(0, EDQUOT); },
-         std::string("Error: ") + std::strerror(EDQUOT)},
+         std::string("Error: ") + std::strerror(EDQUOT), At::Copy},
         {"name taken before the copy gets it",
          [](auto& fs, const auto&) { fs.FailNthRename(1, EEXIST); },
-         "File exists already on destination"},
+         "File exists already on destination", At::Copy},
         {"final rename fails", [](auto& fs, const auto&) { fs.FailNthRename(1, EIO); },
-         std::string("Error: ") + std::strerror(EIO)},
+         std::string("Error: ") + std::strerror(EIO), At::Copy},
     };
     const std::string source = Put("OMFI MediaFiles/a.omf", 3 * 1024 * 1024 + 5);
     const auto sum = Checksum(source);
@@ -417,7 +421,10 @@ TEST_F(TransferTest, CopyFailuresAreReportedAndLeaveNothingBehind) {
         row.inject(fs, source);
         auto file = Record("OMFI MediaFiles/a.omf", "P", fs);
         file->CopyFile(FolderItem::Volume(target.path(), fs));
-        EXPECT_EQ(file->error, row.message + " " + source);
+        const std::string at = row.at == At::Source   ? ""
+                               : row.at == At::Folder ? " (at " + target.path() + ")"
+                                                      : " (at " + target.Path("a.omf") + ")";
+        EXPECT_EQ(file->error, row.message + at + " " + source);
         EXPECT_THAT(ListFolder(target.path()), IsEmpty()) << "no partial file, no temporary";
         EXPECT_EQ(Checksum(source), sum);
     }
@@ -431,7 +438,8 @@ TEST_F(TransferTest, CopyWhoseSidecarDoesNotFitLeavesNothingBehind) {
     fs.FailWritesAfter(5000 + 10);
     auto file = Record("OMFI MediaFiles/a.omf", "P", fs);
     file->CopyFile(FolderItem::Volume(target.path(), fs));
-    EXPECT_EQ(file->error, std::string("Error: ") + std::strerror(ENOSPC) + " " + source);
+    EXPECT_EQ(file->error, std::string("Error: ") + std::strerror(ENOSPC) + " (at " +
+                               target.Path("._a.omf") + ") " + source);
     EXPECT_THAT(ListFolder(target.path()), IsEmpty());
 }
 

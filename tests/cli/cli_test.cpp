@@ -244,7 +244,8 @@ TEST_F(CliTest, FailuresEndWithStatusOne) {
     CliRun blocked = Cli({"sift-volume", volume.top});
     EXPECT_EQ(blocked.status, 1);
     EXPECT_EQ(Kind(blocked, "message"),
-              std::vector<std::string>{"There is already a file with the project name"});
+              std::vector<std::string>{"There is already a file with the project name " +
+                                       volume.MediaPath("Trailer_sifted")});
     EXPECT_TRUE(PathExists(c));
 }
 

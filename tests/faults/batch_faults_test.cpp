@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -310,11 +311,12 @@ std::vector<Fault> Faults() {
                  return Forward();
              });
          }},
-        // A file that is gone when its turn comes is skipped; the others go on.
+        // A file that is gone when its turn comes is reported by name; the others go on. (A
+        // move renames without a look first, and finds the file still there.)
         {"SourceDeletedBeforeItsTurn",
          false,
-         false,
-         {},
+         true,
+         {"Error 101: File not found."},
          [](Rig& rig, const Scene&, const auto&, const std::string& victim) {
              rig.gone.insert(fs::path(victim).filename().string());
              rig.scripted.SetScript([victim, done = false](const Call& call) mutable {
@@ -497,16 +499,19 @@ INSTANTIATE_TEST_SUITE_P(Faults, BatchFaultTest, ::testing::ValuesIn(Cases()),
 
 // --- Faults that call for more than the common checks
 
-// A read-only volume stops the volume sift at the first project folder it cannot make, before
-// any file; when the folders are there already, each file fails on its own.
+// On a read-only volume the volume sift names each project folder it cannot make, with the
+// reason, and moves no file; when the folders are there already, each file fails on its own.
 TEST(BatchFaults, VolumeSiftOnAReadOnlyVolume) {
     struct Row {
         const char* what;
         bool foldersThere;
         std::vector<std::string> messages;
     };
-    for (const Row& row : {Row{"no project folders yet", false, {"Could not create the folder"}},
-                           Row{"project folders made before", true, {kErrorsBox}}}) {
+    for (const Row& row :
+         {Row{"no project folders yet",
+              false,
+              {"2 projects were left unsifted: their folders could not be had. See the log tab."}},
+          Row{"project folders made before", true, {kErrorsBox}}}) {
         SCOPED_TRACE(row.what);
         Scene scene;
         fixtures::HookRecorder hooks;
@@ -528,7 +533,13 @@ TEST(BatchFaults, VolumeSiftOnAReadOnlyVolume) {
         const auto& log = catalogue.folders[0]->loglines;
         ASSERT_GE(log.size(), 3u);
         if (!row.foldersThere) {
-            EXPECT_THAT(ErrorLines(log), ElementsAre("Could not create the folder"));
+            const std::string readOnly = std::string(": ") + std::strerror(EROFS);
+            EXPECT_THAT(ErrorLines(log),
+                        ElementsAre("Could not create the folder " + scene.volume.media +
+                                        "/Promo_sifted" + readOnly,
+                                    "Could not create the folder " + scene.volume.media +
+                                        "/Spot30_sifted" + readOnly,
+                                    "Projects left unsifted: Promo, Spot30"));
             continue;
         }
         // Each file is tried, some twice (under the name the folder scan gives the folder's

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "fixtures/database_builders.h"
@@ -125,7 +127,9 @@ TEST_F(VolumeSiftTest, SiftedProjectNamesAreSkipped) {
     EXPECT_EQ(LogOf(folder).size(), 2u);
 }
 
-TEST_F(VolumeSiftTest, FileInPlaceOfAProjectFolderStopsTheSift) {
+// A project whose folder cannot be had is left, named with the reason, and the sift goes on
+// with the projects after it.
+TEST_F(VolumeSiftTest, FileInPlaceOfAProjectFolderLeavesThatProjectOnly) {
     TestVolume volume = BuildVolume(
         temp.path(), "Media", {{"A.mxf", "Alpha"}, {"S.mxf", "Spot30"}, {"T.mxf", "Trailer"}});
     WriteFileBytes(volume.MediaPath("Spot30_sifted"), "in the way");
@@ -135,17 +139,16 @@ TEST_F(VolumeSiftTest, FileInPlaceOfAProjectFolderStopsTheSift) {
 
     EXPECT_TRUE(PathExists(volume.MediaPath("Alpha_sifted/A.mxf")));
     EXPECT_TRUE(PathExists(volume.MediaPath("S.mxf")));
-    EXPECT_TRUE(PathExists(volume.MediaPath("T.mxf")));
-    EXPECT_FALSE(PathExists(volume.MediaPath("Trailer_sifted")));
+    EXPECT_TRUE(PathExists(volume.MediaPath("Trailer_sifted/T.mxf")));
     EXPECT_EQ(ReadFileBytes(volume.MediaPath("Spot30_sifted")), "in the way");
-    EXPECT_EQ(hooks.messages,
-              std::vector<std::string>{"There is already a file with the project name"});
-    EXPECT_EQ(LogOf(folder), (std::vector<std::string>{
-                                 " Sift Volume Media",
-                                 "Error: There is already a file with the project name", " end "}));
+    const std::string why =
+        "There is already a file with the project name " + volume.MediaPath("Spot30_sifted");
+    EXPECT_EQ(hooks.messages, std::vector<std::string>{why});
+    EXPECT_EQ(LogOf(folder), (std::vector<std::string>{" Sift Volume Media", "Error: " + why,
+                                                       "Projects left unsifted: Spot30", " end "}));
 }
 
-TEST_F(VolumeSiftTest, FolderThatCannotBeCreatedStopsTheSift) {
+TEST_F(VolumeSiftTest, FoldersThatCannotBeCreatedAreNamedWithTheReason) {
     TestVolume volume =
         BuildVolume(temp.path(), "Media", {{"A.mxf", "Alpha"}, {"S.mxf", "Spot30"}});
     FaultInjectingFileSystem fs(RealFileSystem());
@@ -159,9 +162,17 @@ TEST_F(VolumeSiftTest, FolderThatCannotBeCreatedStopsTheSift) {
     EXPECT_TRUE(PathExists(volume.MediaPath("A.mxf")));
     EXPECT_TRUE(PathExists(volume.MediaPath("S.mxf")));
     EXPECT_EQ(fs.CountCalls("Rename"), 0);
-    EXPECT_EQ(hooks.messages, std::vector<std::string>{"Could not create the folder"});
-    EXPECT_EQ(LogOf(folder), (std::vector<std::string>{" Sift Volume Media",
-                                                       "Could not create the folder", " end "}));
+    EXPECT_EQ(
+        hooks.messages,
+        std::vector<std::string>{
+            "2 projects were left unsifted: their folders could not be had. See the log tab."});
+    const std::string denied = std::string(": ") + std::strerror(EACCES);
+    EXPECT_EQ(LogOf(folder),
+              (std::vector<std::string>{
+                  " Sift Volume Media",
+                  "Could not create the folder " + volume.MediaPath("Alpha_sifted") + denied,
+                  "Could not create the folder " + volume.MediaPath("Spot30_sifted") + denied,
+                  "Projects left unsifted: Alpha, Spot30", " end "}));
     EXPECT_FALSE(bar.visible);
 }
 

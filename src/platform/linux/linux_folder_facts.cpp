@@ -50,7 +50,9 @@ std::optional<AppleDouble> SidecarAt(int dirfd, const Bytes& name) {
     if (fd < 0) return std::nullopt;
     struct stat st;
     std::optional<AppleDouble> parsed;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    // A "._name" larger than any real sidecar is no sidecar to read into memory.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<uint64_t>(st.st_size) <= kMostSidecarBytes) {
         PosixReadableFile file(fd, static_cast<uint64_t>(st.st_size), false);
         Bytes bytes(static_cast<size_t>(st.st_size), '\0');
         bytes.resize(bytes.empty() ? 0 : file.ReadAt(0, bytes.data(), bytes.size()));

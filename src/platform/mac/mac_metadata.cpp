@@ -118,11 +118,7 @@ MacMetadataFacts ReadMacMetadataFacts(FileSystem& fs, const std::string& path, c
         return value->size();
     };
     if (sidecarListed) {
-        access.sidecar = [&]() -> std::optional<AppleDouble> {
-            auto bytes = ReadWholeFile(fs, SidecarPath(path));
-            if (!bytes) return std::nullopt;
-            return ParseAppleDouble(*bytes);
-        };
+        access.sidecar = [&]() -> std::optional<AppleDouble> { return ReadSidecar(fs, path); };
     }
     access.hfsForkLength = [&] { return HfsForkLengthFrom(fs.Stat(HfsForkPath(path)), info); };
     return MacMetadataFactsOf(access);
@@ -151,7 +147,9 @@ std::string SidecarPath(const std::string& path) {
 std::optional<AppleDouble> ReadSidecar(FileSystem& fs, const std::string& path) {
     std::string sidecar = SidecarPath(path);
     FileInfo info = fs.Stat(sidecar);
-    if (!info.exists || info.isFolder || info.isSymlink) return std::nullopt;
+    if (!info.exists || info.isFolder || info.isSymlink || info.isSpecial) return std::nullopt;
+    // A "._name" larger than any real sidecar is no sidecar to read into memory.
+    if (info.size > kMostSidecarBytes) return std::nullopt;
     auto bytes = ReadWholeFile(fs, sidecar);
     if (!bytes) return std::nullopt;
     return ParseAppleDouble(*bytes);

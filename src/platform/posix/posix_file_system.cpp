@@ -103,10 +103,15 @@ public:
             if (type == DT_UNKNOWN) {
                 struct stat st;
                 if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                    type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+                    type = S_ISDIR(st.st_mode)   ? DT_DIR
+                           : S_ISLNK(st.st_mode) ? DT_LNK
+                           : S_ISREG(st.st_mode) ? DT_REG
+                                                 : DT_FIFO;
                 }
             }
-            listing.Add(d->d_name, type == DT_DIR, type == DT_LNK);
+            const bool special =
+                type != DT_DIR && type != DT_LNK && type != DT_REG && type != DT_UNKNOWN;
+            listing.Add(d->d_name, type == DT_DIR, type == DT_LNK, special);
         }
         ::closedir(dir);
         // Directory order differs between file systems; sorted names give every listing
