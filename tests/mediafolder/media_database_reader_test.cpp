@@ -20,6 +20,7 @@
 #include "fixtures/media_files.h"
 #include "fixtures/realdata.h"
 #include "fixtures/temp_folder.h"
+#include "fixtures/tree_snapshot.h"
 #include "fixtures/volume_builder.h"
 #include "mediafolder/tarnwicker.h"
 
@@ -187,7 +188,7 @@ public:
 TEST(MediaDatabaseReaderTest, EachFileIsCataloguedOnceAndTheScanAddsTheRest) {
     TempFolder temp;
     TestVolume volume =
-        BuildVolume(temp.path(), "Media", {{"Clip.omf", "Spot30"}, {"Take.omf", "Spot30"}});
+        BuildOmfiVolume(temp.path(), "Media", {{"Clip.omf", "Spot30"}, {"Take.omf", "Spot30"}});
     WriteMediaFile(volume.MediaPath("Extra.omf"), "Trailer", 300);
     MakeFolder(volume.MediaPath("Spot30_sifted"));
     WriteMediaFile(volume.MediaPath("Spot30_sifted/Old.omf"), "Spot30", 400);
@@ -239,7 +240,7 @@ TEST(MediaDatabaseReaderTest, RecordAndFileWhoseNamesDifferInCase) {
 
 TEST(MediaDatabaseReaderTest, SecondReadReplacesTheCatalogue) {
     TempFolder temp;
-    TestVolume volume = BuildVolume(temp.path(), "Media", {{"Clip.omf", "Spot30"}});
+    TestVolume volume = BuildOmfiVolume(temp.path(), "Media", {{"Clip.omf", "Spot30"}});
     Tarnwicker folder(FolderItem::Volume(volume.top, RealFileSystem()), false);
     folder.ReadDatabase();
     MediaFilePtr first = folder.MediaFiles[0];
@@ -405,7 +406,7 @@ public:
 TEST(MediaDatabaseReaderTest, DatabaseThatOpensOnlyLaterIsReadWithCountZero) {
     TempFolder temp;
     TestVolume volume =
-        BuildVolume(temp.path(), "Media", {{"A.omf", "Spot30"}, {"B.omf", "Trailer"}});
+        BuildOmfiVolume(temp.path(), "Media", {{"A.omf", "Spot30"}, {"B.omf", "Trailer"}});
     SwitchableOpen fs;
     fs.allowDatabase = false;
     Tarnwicker folder(FolderItem::Volume(volume.top, fs), false);
@@ -423,7 +424,7 @@ TEST(MediaDatabaseReaderTest, DatabaseThatOpensOnlyLaterIsReadWithCountZero) {
 
 TEST(MediaDatabaseReaderTest, DatabaseThatNoLongerOpensLeavesTheCatalogueEmpty) {
     TempFolder temp;
-    TestVolume volume = BuildVolume(temp.path(), "Media", {{"A.omf", "Spot30"}});
+    TestVolume volume = BuildOmfiVolume(temp.path(), "Media", {{"A.omf", "Spot30"}});
     WriteFileBytes(volume.MediaPath("msmMMOB.mdb"), "index");
     SwitchableOpen fs;
     Tarnwicker folder(FolderItem::Volume(volume.top, fs), false);
@@ -442,7 +443,7 @@ TEST(MediaDatabaseReaderTest, DatabaseThatNoLongerOpensLeavesTheCatalogueEmpty) 
 TEST(MediaDatabaseReaderTest, WithoutDatabaseTheFolderScanAloneRuns) {
     TempFolder temp;
     TestVolume volume =
-        BuildVolume(temp.path(), "Media", {{"A.omf", "Spot30"}, {"B.omf", "Trailer"}}, false);
+        BuildOmfiVolume(temp.path(), "Media", {{"A.omf", "Spot30"}, {"B.omf", "Trailer"}}, false);
     Tarnwicker folder(FolderItem::Volume(volume.top, RealFileSystem()), false);
     folder.ReadDatabase();
 

@@ -50,31 +50,16 @@ class WindowHooksTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // A million yields with nothing due cost next to nothing.
-    void idleYieldsAreCheap() {
+    // A million yields with nothing due turn the event loop at most once per interval that
+    // passed meanwhile. What they cost, alone and through the window's hook, is measured by
+    // mactarnwick-bench's yield cases.
+    void idleYieldsTurnOncePerInterval() {
         EventLoopYield yield;
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < 1000000; ++i) yield();
         const qint64 ns = clock.nsecsElapsed();
-        qInfo("1,000,000 idle yields: %.1f ms", ns / 1e6);
-        if (kTimingChecked) QVERIFY(ns < 100'000'000);
         QVERIFY(yield.turns() <= ns / 15'000'000 + 1);
-    }
-
-    // The same through the hook the catalogue calls, with the window's hooks installed.
-    void idleYieldsThroughTheWindowHook() {
-        TempFolder temp;
-        WindowSetup setup;
-        setup.volumes = [] { return std::vector<FolderItem>{}; };
-        setup.logFolders = {temp.Path("logfiles")};
-        Window1 window(setup);
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; i < 1000000; ++i) YieldToEventLoop();
-        const qint64 ns = clock.nsecsElapsed();
-        qInfo("1,000,000 idle yields through the window's hook: %.1f ms", ns / 1e6);
-        if (kTimingChecked) QVERIFY(ns < 100'000'000);
     }
 
     // Pending events run at the first yield after the interval, not before.
