@@ -10,6 +10,11 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <chrono>
+
+#ifdef __linux__
+#include <time.h>
+#endif
 
 #include "fixtures/temp_folder.h"
 #include "ui/bin_list_widget.h"
@@ -24,6 +29,16 @@ using namespace mt::fixtures;
 using namespace std::chrono_literals;
 
 namespace {
+
+// How far apart the readings of the clock EventLoopYield reads may lie.
+std::chrono::nanoseconds CoarseClockStep() {
+#ifdef __linux__
+    timespec step;
+    if (clock_getres(CLOCK_MONOTONIC_COARSE, &step) == 0)
+        return std::chrono::seconds(step.tv_sec) + std::chrono::nanoseconds(step.tv_nsec);
+#endif
+    return std::chrono::nanoseconds(1);
+}
 
 // Counts the paint events a widget has received.
 class PaintCounter : public QObject {
@@ -54,9 +69,10 @@ private slots:
     // passed meanwhile. What they cost, alone and through the window's hook, is measured by
     // mactarnwick-bench's yield cases.
     void idleYieldsTurnOncePerInterval() {
-        EventLoopYield yield;
+        // Started first, so that the clock counts every interval the yield can count.
         QElapsedTimer clock;
         clock.start();
+        EventLoopYield yield;
         for (int i = 0; i < 1000000; ++i) yield();
         const qint64 ns = clock.nsecsElapsed();
         QVERIFY(yield.turns() <= ns / 15'000'000 + 1);
@@ -64,15 +80,21 @@ private slots:
 
     // Pending events run at the first yield after the interval, not before.
     void yieldRunsTheEventLoopAfterTheInterval() {
+        QElapsedTimer clock;
+        clock.start();
         EventLoopYield yield(15ms);
         bool ran = false;
         QTimer::singleShot(0, [&ran] { ran = true; });
         yield();
-        QVERIFY(!ran);
+        // The yield reads a coarse clock; a thread held up by a loaded machine for the interval
+        // before the first yield may rightly find it due.
+        const bool due = clock.nsecsElapsed() + CoarseClockStep().count() >= 15'000'000;
+        const bool ranEarly = ran;
+        QVERIFY(!ranEarly || due);
         QThread::msleep(25);
         yield();
         QVERIFY(ran);
-        QCOMPARE(yield.turns(), 1L);
+        QCOMPARE(yield.turns(), ranEarly ? 2L : 1L);
     }
 
     // The catalogue asks for the watch at every step: Qt's stack of override cursors holds

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -82,11 +83,14 @@ private slots:
         auto* timer = window.findChild<QTimer*>("Timer1");
         auto* panel = window.findChild<QTabWidget*>("TabPanel1");
         QTRY_VERIFY(timer->isActive());
+        // Connected after the window: it hears the timer once the window has handled it.
+        QSignalSpy fired(timer, &QTimer::timeout);
         bool firedMeanwhile = false;
         const Outcome outcome = window.session().AddFolder([&](const std::string&) {
-            // The dialog stays open past the timer's 100 ms.
-            QTest::qWait(250);
-            firedMeanwhile = !panel->isEnabled() && timer->isActive();
+            // The dialog stays open until the timer has fired, however long a loaded machine
+            // takes to get there.
+            firedMeanwhile = QTest::qWaitFor([&fired] { return fired.count() > 0; }, 60000) &&
+                             !panel->isEnabled() && timer->isActive();
             return std::nullopt;
         });
         QCOMPARE(outcome, Outcome::Cancelled);
