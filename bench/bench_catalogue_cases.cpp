@@ -1,5 +1,6 @@
 // Building projects from the catalogues of four folders, and matching a bin against every
-// media file: work on what the scan gathered, with no disk in the way but the bin's.
+// media file: work on what the scan gathered, with no disk in the way but the bin's. And
+// sidecars and resource forks made to be slow to read, which once were.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +10,11 @@
 #include <unordered_set>
 
 #include "bench_cases.h"
-#include "bench_volumes.h"
+#include "catalogue/media_file_identification.h"
+#include "fixtures/database_builders.h"
+#include "fixtures/media_files.h"
+#include "platform/mac/apple_double.h"
+#include "platform/mac/resource_fork.h"
 #include "projects/bin_class.h"
 #include "projects/bin_search.h"
 #include "projects/volume_scan.h"
@@ -31,7 +36,7 @@ std::vector<mt::TarnwickerPtr> Catalogues(int files, int projects, int folders) 
             auto file = std::make_shared<mt::MediaFile>();
             file->filename = "clip" + std::to_string(i) + ".omf";
             file->project = "Project" + std::to_string(random() % projects);
-            file->premob = MobId(static_cast<uint32_t>(i));
+            file->premob = mt::fixtures::MixedMobId(static_cast<uint32_t>(i));
             file->file = mt::FolderItem(media + "/" + file->filename, "/Volumes/Media", fs);
             mt::FileFacts facts;
             facts.exists = i % 50 != 0;
@@ -131,9 +136,9 @@ void BinCase(int files, size_t binSize, int runs) {
         used.push_back(all[i]->premob);
         usedSet.insert(all[i]->premob);
     }
-    const std::string content = BinBytes(binSize, used, 11);
+    const std::string content = mt::fixtures::BuildLargeBin(binSize, used, 11);
     const std::string path = temp.path() + "/Scene 12.avb";
-    WriteFile(path, content);
+    mt::fixtures::WriteFileBytes(path, content);
     const std::string name = "bin matching: " + std::to_string(files) + " media files against a " +
                              std::to_string(binSize >> 20) + " MB bin";
 
@@ -183,6 +188,43 @@ void BinCase(int files, size_t binSize, int runs) {
         "MB (a piece of " + std::to_string(mt::kBinSearchWindow >> 10) + " KB + 128 B per id)");
 }
 
+// The hostile inputs of the regression tests, which check what is read of them: an
+// AppleDouble sidecar of 65,535 entries, every other one naming the whole 1 MB file as the
+// resource fork (each was copied in turn), and a resource fork of 65,535 types sharing one
+// list of references that lie outside it (each was looked at once per type).
+void HostileInputCases(int runs) {
+    using mt::fixtures::BE16;
+    using mt::fixtures::BE32;
+    const uint32_t size = 1 << 20;
+    mt::Bytes sidecar =
+        mt::fixtures::HexBytes("00051607 00020000") + mt::Bytes(16, '\0') + BE16(0xFFFF);
+    for (int i = 0; i < 0xFFFF; ++i) sidecar += BE32(i % 2 ? 2 : 9) + BE32(0) + BE32(size);
+    sidecar.resize(size, 'r');
+    std::optional<mt::AppleDouble> parsed;
+    const double sidecarSeconds = Seconds([&] { parsed = mt::ParseAppleDouble(sidecar); }, runs);
+    Check(parsed && parsed->resourceFork == sidecar,
+          "hostile sidecar: the last entry naming the whole file is the fork");
+    PrintBound("hostile sidecar: 65,535 entries naming the whole 1 MB file", sidecarSeconds, 0.1,
+               "s");
+
+    const uint32_t types = 65535;
+    const uint32_t mapLength = 28 + 2 + 8 * types;
+    mt::Bytes fork = BE32(16) + BE32(16) + BE32(0) + BE32(mapLength) + mt::Bytes(24, '\0') +
+                     BE16(28) + BE16(0) + BE16(static_cast<uint16_t>(types - 1));
+    for (uint32_t t = 0; t < types; ++t) fork += "OMF1" + BE16(0xFFFF) + BE16(0);
+    size_t listed = 1;
+    const double forkSeconds = Seconds(
+        [&] {
+            mt::ResourceFork read(fork);
+            listed = read.resources().size();
+        },
+        runs);
+    Check(listed == 0 && !mt::ReadProjectFromOmf1Resource(fork),
+          "hostile resource fork: no resource read");
+    PrintBound("hostile resource fork: 65,535 types sharing one list of bad references",
+               forkSeconds, 0.1, "s");
+}
+
 }  // namespace
 
 void CatalogueCases(const Settings& settings) {
@@ -201,6 +243,7 @@ void CatalogueCases(const Settings& settings) {
         "the grouping pass's (linear)",
         twice.ours / once.ours, twice.floor / once.floor, 1.25);
     BinCase(files, small ? (5u << 20) : (50u << 20), runs);
+    HostileInputCases(runs);
 }
 
 }  // namespace bench

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "bench_cases.h"
-#include "bench_volumes.h"
+#include "fixtures/volume_builder.h"
 #include "mediafolder/tarnwicker.h"
 #include "platform/mac/apple_double.h"
 #include "projects/project.h"
@@ -30,13 +30,13 @@ std::string ReadAll(const std::string& path) {
 }
 
 // Every file (and sidecar) of the volume in folder, and none left in the other.
-void CheckAllIn(const GeneratedVolume& volume, const std::string& folder, const std::string& other,
-                int sidecarEvery, const std::string& what) {
-    for (size_t i = 0; i < volume.files.size(); ++i) {
-        const std::string& name = volume.files[i].name;
+void CheckAllIn(const mt::fixtures::TestVolume& volume, const std::string& folder,
+                const std::string& other, const std::string& what) {
+    for (const auto& file : volume.files) {
+        const std::string& name = file.name;
         Check(Exists(folder + "/" + name) && !Exists(other + "/" + name),
               what + ": " + name + " lies in " + folder);
-        if (i % sidecarEvery == 0) {
+        if (file.sidecar) {
             Check(Exists(folder + "/" + mt::SidecarName(name)),
                   what + ": the sidecar of " + name + " went with it");
         }
@@ -51,18 +51,19 @@ void CheckNoErrors(const mt::Worker& worker, const std::string& what) {
 void SiftCase(int files, int runs) {
     TempFolder temp;
     const int sidecarEvery = 10;
-    const GeneratedVolume volume =
-        MakeVolume(temp.path() + "/Media", {files, 1, 256, true, sidecarEvery, "clip"});
+    const mt::fixtures::TestVolume volume = mt::fixtures::BuildVolume(
+        temp.path(), "Media",
+        {{.files = mt::fixtures::NumberedFiles(files, 1, 256, sidecarEvery),
+          .mobId = mt::fixtures::MixedMobId}});
     const std::string sifted = volume.media + "/Project0_sifted";
     const std::string name = "Sift Project of " + std::to_string(files) + " files, then Unsift";
     std::filesystem::create_directory(sifted);
 
     auto renameAll = [&](const std::string& from, const std::string& to) {
-        for (size_t i = 0; i < volume.files.size(); ++i) {
-            const std::string& file = volume.files[i].name;
-            ::rename((from + "/" + file).c_str(), (to + "/" + file).c_str());
-            if (i % sidecarEvery == 0) {
-                const std::string side = mt::SidecarName(file);
+        for (const auto& file : volume.files) {
+            ::rename((from + "/" + file.name).c_str(), (to + "/" + file.name).c_str());
+            if (file.sidecar) {
+                const std::string side = mt::SidecarName(file.name);
                 ::rename((from + "/" + side).c_str(), (to + "/" + side).c_str());
             }
         }
@@ -84,7 +85,7 @@ void SiftCase(int files, int runs) {
         Check(project.MediaFiles.size() == volume.files.size(), name + ": the project's files");
         const double sift = Seconds([&] { project.SiftProject(); });
         CheckNoErrors(project, name);
-        CheckAllIn(volume, sifted, volume.media, sidecarEvery, name + " (sift)");
+        CheckAllIn(volume, sifted, volume.media, name + " (sift)");
 
         folder->ReadDatabase();
         mt::Project back("Project0[Project0_sifted]");
@@ -92,7 +93,7 @@ void SiftCase(int files, int runs) {
         Check(back.MediaFiles.size() == volume.files.size(), name + ": the sifted project's files");
         const double unsift = Seconds([&] { back.UnsiftProject(); });
         CheckNoErrors(back, name);
-        CheckAllIn(volume, volume.media, sifted, sidecarEvery, name + " (unsift)");
+        CheckAllIn(volume, volume.media, sifted, name + " (unsift)");
         if (run == 0 || sift + unsift < best) best = sift + unsift;
     }
     PrintRatio(name, best, floor, 1.2);
@@ -120,8 +121,10 @@ bool PlainCp(const std::vector<std::string>& files, const std::string& target) {
 
 void CopyCase(int files, size_t fileSize) {
     TempFolder temp;
-    const GeneratedVolume volume =
-        MakeVolume(temp.path() + "/Media", {files, 1, fileSize, true, 0, "take"});
+    const mt::fixtures::TestVolume volume = mt::fixtures::BuildVolume(
+        temp.path(), "Media",
+        {{.files = mt::fixtures::NumberedFiles(files, 1, fileSize, 0, "take"),
+          .mobId = mt::fixtures::MixedMobId}});
     const double total = static_cast<double>(files) * static_cast<double>(fileSize);
     const std::string name = "Copy Project, " + mt::Worker::MegaString(total) + " in " +
                              std::to_string(files) + " files, each flushed";

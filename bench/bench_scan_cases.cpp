@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "bench_cases.h"
-#include "bench_volumes.h"
 #include "catalogue/media_names.h"
+#include "fixtures/volume_builder.h"
 #include "session/session.h"
 
 namespace bench {
@@ -247,6 +247,29 @@ int PeakMemoryOfChild(char** argv) {
     return 0;
 }
 
+namespace {
+
+// Makes root/name with one media folder of numbered files (mob ids as the editing system's
+// vary, MixedMobId) and prints how long that took.
+mt::fixtures::TestVolume MakeVolume(const std::string& root, const std::string& name,
+                                    std::vector<mt::fixtures::MediaFileSpec> files,
+                                    bool withDatabase) {
+    mt::fixtures::TestVolume volume;
+    const size_t count = files.size();
+    const double seconds = Seconds([&] {
+        volume =
+            mt::fixtures::BuildVolume(root, name,
+                                      {{.files = std::move(files),
+                                        .database = withDatabase ? mt::fixtures::Database::BigEndian
+                                                                 : mt::fixtures::Database::None,
+                                        .mobId = mt::fixtures::MixedMobId}});
+    });
+    PrintInfo("  making the volume of " + std::to_string(count) + " files", seconds, 0, "report");
+    return volume;
+}
+
+}  // namespace
+
 void ScanCases(const Settings& settings) {
     const bool small = settings.size == Size::Small;
     // Both sides take the best of several runs: these shared machines are noisy.
@@ -255,16 +278,16 @@ void ScanCases(const Settings& settings) {
 
     // Without a database: every file is opened for its project.
     const int loose = small ? 2000 : 20000;
-    const GeneratedVolume plainVolume =
-        MakeVolume(temp.path() + "/Loose", {loose, 200, 256, false, 10, "clip"});
+    const mt::fixtures::TestVolume plainVolume =
+        MakeVolume(temp.path(), "Loose", mt::fixtures::NumberedFiles(loose, 200, 256, 10), false);
     ScanCase(
         "scan as shown, " + std::to_string(loose) + " files without a database", {plainVolume.top},
         [&] { return MinimalScanLoop(plainVolume.media); }, loose, 1.5, runs);
 
     // With a database that lists every file.
     const int listed = small ? 5000 : 100000;
-    const GeneratedVolume listedVolume =
-        MakeVolume(temp.path() + "/Listed", {listed, 400, 64, true, 0, "take"});
+    const mt::fixtures::TestVolume listedVolume = MakeVolume(
+        temp.path(), "Listed", mt::fixtures::NumberedFiles(listed, 400, 64, 0, "take"), true);
     Scanned listedScan = ScanCase(
         "scan as shown, " + std::to_string(listed) + " database records and their files",
         {listedVolume.top}, [&] { return MinimalDatabaseLoop(listedVolume.media); }, listed, 1.5,
@@ -294,8 +317,8 @@ void ScanCases(const Settings& settings) {
 
     if (settings.size == Size::Large) {
         const int many = 1000000;
-        const GeneratedVolume big =
-            MakeVolume(temp.path() + "/Large", {many, 2000, 64, false, 0, "m"});
+        const mt::fixtures::TestVolume big = MakeVolume(
+            temp.path(), "Large", mt::fixtures::NumberedFiles(many, 2000, 64, 0, "m"), false);
         ScanCase(
             "--large: " + std::to_string(many) + " files catalogued and listed", {big.top},
             [&] { return MinimalScanLoop(big.media); }, many, 0, 1, 10.0);

@@ -1,6 +1,6 @@
-// The window's cases: the file list's model with 100,000 rows, and idle yields through the
-// window's yield hook, both under Qt's offscreen platform. A build without the window library
-// says so in their lines.
+// The window's cases: the file list's model with 100,000 rows, and idle yields of the window's
+// yield hook, alone and installed, all under Qt's offscreen platform. A build without the
+// window library says so in their lines.
 
 #include <cstdio>
 
@@ -17,6 +17,7 @@
 
 #include "platform/hooks.h"
 #include "session/file_row.h"
+#include "ui/event_loop_yield.h"
 #include "ui/file_list_model.h"
 #include "ui/file_list_view.h"
 #include "ui/window1.h"
@@ -91,36 +92,54 @@ void FileListCase(int count, QApplication& app) {
     const double fill = step([&] { model.Refresh(); });
     Check(model.rowCount() == count, "Filelist model: not every row shown after the fill");
     PrintBound("Filelist model: " + rowsText + " filled", fill, 0.5, "s");
+    // Every column, then the size again the other way round.
     const struct {
         int column;
-        const char* name;
+        Qt::SortOrder order;
     } sorts[] = {
-        {mt::FileRow::kName, "name"}, {mt::FileRow::kDate, "date"}, {mt::FileRow::kSize, "size"}};
+        {mt::FileRow::kVolume, Qt::AscendingOrder}, {mt::FileRow::kProject, Qt::AscendingOrder},
+        {mt::FileRow::kName, Qt::AscendingOrder},   {mt::FileRow::kDate, Qt::AscendingOrder},
+        {mt::FileRow::kSize, Qt::AscendingOrder},   {mt::FileRow::kIdx, Qt::AscendingOrder},
+        {mt::FileRow::kOn, Qt::AscendingOrder},     {mt::FileRow::kSize, Qt::DescendingOrder}};
     for (const auto& sort : sorts) {
-        const double seconds = step(
-            [&] { Check(view.SortByHeading(sort.column, Qt::AscendingOrder), "sort refused"); });
-        Check(ShownInOrder(model, rows, sort.column, true),
-              std::string("Filelist model: rows not in order by ") + sort.name);
-        PrintBound("Filelist model: " + rowsText + " sorted by " + sort.name, seconds, 0.5, "s");
+        const bool ascending = sort.order == Qt::AscendingOrder;
+        const std::string name = std::string(mt::kFileColumnHeadings[size_t(sort.column)]) +
+                                 (ascending ? "" : ", descending");
+        const double seconds =
+            step([&] { Check(view.SortByHeading(sort.column, sort.order), "sort refused"); });
+        Check(ShownInOrder(model, rows, sort.column, ascending),
+              "Filelist model: rows not in order by " + name);
+        PrintBound("Filelist model: " + rowsText + " sorted by " + name, seconds, 0.5, "s");
     }
+    Check(model.data(model.index(count - 1, mt::FileRow::kOn)).toString() == "-",
+          "Filelist model: the rows of absent files last by size, descending");
     const double empty = step([&] { model.Clear(); });
     Check(model.rowCount() == 0, "Filelist model: rows left after emptying");
     PrintBound("Filelist model: " + rowsText + " emptied", empty, 0.5, "s");
 }
 
-void YieldCase(const Settings& settings) {
+void YieldCases(const Settings& settings) {
+    const int yields = settings.size == Size::Small ? 100000 : 1000000;
+    mt::EventLoopYield alone;
+    const double aloneSeconds = Seconds(
+        [&] {
+            for (int i = 0; i < yields; ++i) alone();
+        },
+        3);
+    PrintBound(std::to_string(yields) + " idle yields of the window's yield hook", aloneSeconds,
+               0.1 * yields / 1000000, "s");
+
     TempFolder temp;
     mt::WindowSetup setup;
     setup.volumes = [] { return std::vector<mt::FolderItem>{}; };
     setup.logFolders = {temp.path() + "/logfiles"};
     mt::Window1 window(setup);
-    const int yields = settings.size == Size::Small ? 100000 : 1000000;
     const double seconds = Seconds(
         [&] {
             for (int i = 0; i < yields; ++i) mt::YieldToEventLoop();
         },
         3);
-    PrintBound(std::to_string(yields) + " idle yields through the window's yield hook", seconds,
+    PrintBound(std::to_string(yields) + " idle yields through the window's installed hook", seconds,
                0.1 * yields / 1000000, "s");
 }
 
@@ -137,7 +156,7 @@ void WindowCases(const Settings& settings) {
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
     FileListCase(settings.size == Size::Small ? 20000 : 100000, app);
-    YieldCase(settings);
+    YieldCases(settings);
 }
 
 }  // namespace bench
@@ -148,11 +167,11 @@ namespace bench {
 
 void WindowCases(const Settings&) {
     std::printf(
-        "Filelist model: 100000 rows filled, sorted, emptied\t-\t-\t-\t< 0.5 s each\t"
-        "not built (no window library)\n");
+        "Filelist model: 100000 rows filled, sorted by every column, emptied\t-\t-\t-\t"
+        "< 0.5 s each\tnot built (no window library)\n");
     std::printf(
-        "1000000 idle yields through the window's yield hook\t-\t-\t-\t< 0.1 s\t"
-        "not built (no window library)\n");
+        "1000000 idle yields of the window's yield hook, alone and installed\t-\t-\t-\t"
+        "< 0.1 s\tnot built (no window library)\n");
 }
 
 }  // namespace bench

@@ -20,7 +20,9 @@
 #include "fixtures/media_files.h"
 #include "fixtures/program_run.h"
 #include "fixtures/temp_folder.h"
+#include "fixtures/tree_snapshot.h"
 #include "fixtures/volume_builder.h"
+#include "fixtures/worker_log.h"
 #include "platform/date_text.h"
 #include "platform/folder_item.h"
 
@@ -90,10 +92,10 @@ std::string SizeOf(const std::vector<std::string>& paths) {
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        volume = BuildVolume(temp.path(), "Media",
-                             {{"Spot30-01.omf", "Spot30"},
-                              {"Spot30-02.omf", "Spot30"},
-                              {"Trailer-01.omf", "Trailer"}});
+        volume = BuildOmfiVolume(temp.path(), "Media",
+                                 {{"Spot30-01.omf", "Spot30"},
+                                  {"Spot30-02.omf", "Spot30"},
+                                  {"Trailer-01.omf", "Trailer"}});
         // Editing systems keep a second index beside the database.
         WriteFileBytes(volume.MediaPath("msmMMOB.mdb"), "index");
         bin = temp.Path("Scene 12.avb");
@@ -250,7 +252,7 @@ TEST_F(CliTest, FailuresEndWithStatusOne) {
 }
 
 TEST_F(CliTest, TabsAndLineEndsInNamesAreEscaped) {
-    TestVolume odd = BuildVolume(temp.path(), "Odd", {{"a\tb.omf", "P\nQ"}});
+    TestVolume odd = BuildOmfiVolume(temp.path(), "Odd", {{"a\tb.omf", "P\nQ"}});
 
     CliRun run = Cli({"scan", odd.top});
 
@@ -272,7 +274,7 @@ TEST_F(CliTest, TabsAndLineEndsInNamesAreEscaped) {
 // given: names as the bytes they are (not decoded for display), a tab inside one escaped.
 TEST_F(CliTest, LogLinesCarryNamesAsBytesBlockByBlock) {
     TestVolume odd =
-        BuildVolume(temp.path(), "Caf\x8e", {{"a.omf", "\x83tude"}, {"b.omf", "P\tQ"}});
+        BuildOmfiVolume(temp.path(), "Caf\x8e", {{"a.omf", "\x83tude"}, {"b.omf", "P\tQ"}});
     const std::string target = temp.Path("D\x8elivery");
 
     CliRun etude = Cli({"copy-project", "\x83tude", target, odd.top});
@@ -304,7 +306,7 @@ class CliMissingPathTest : public ::testing::TestWithParam<MissingPathCase> {};
 
 TEST_P(CliMissingPathTest, IsSaidWithStatusTwoAndNothingIsDone) {
     TempFolder temp;
-    const TestVolume volume = BuildVolume(temp.path(), "Media", {{"A.omf", "Spot30"}});
+    const TestVolume volume = BuildOmfiVolume(temp.path(), "Media", {{"A.omf", "Spot30"}});
     WriteFileBytes(temp.Path("notes.txt"), "not a folder");
     const std::map<std::string, std::string> places = {{"{volume}", volume.top},
                                                        {"{missing}", temp.Path("Meda")},
@@ -438,14 +440,14 @@ protected:
     }
     // Four projects, one file of no project; with a database, one file it does not list.
     TestVolume Make(const std::string& name, bool withDatabase) {
-        TestVolume volume = BuildVolume(temp.path(), name,
-                                        {{"S1.omf", "Spot30"},
-                                         {"T1.omf", "Trailer"},
-                                         {"S2.omf", "Spot30"},
-                                         {"P1.omf", "Promo"},
-                                         {"N1.omf", ""},
-                                         {"R1.omf", "Radio"}},
-                                        withDatabase);
+        TestVolume volume = BuildOmfiVolume(temp.path(), name,
+                                            {{"S1.omf", "Spot30"},
+                                             {"T1.omf", "Trailer"},
+                                             {"S2.omf", "Spot30"},
+                                             {"P1.omf", "Promo"},
+                                             {"N1.omf", ""},
+                                             {"R1.omf", "Radio"}},
+                                            withDatabase);
         WriteMediaFile(volume.MediaPath("Late.omf"), "Promo", 500);
         return volume;
     }

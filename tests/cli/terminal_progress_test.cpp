@@ -99,8 +99,8 @@ TEST(TerminalProgressTest, NothingIsWrittenWhenItIsNoTerminal) {
 // ends cleared; standard output is what it is without a terminal.
 TEST(TerminalProgressTest, ACliRunDrawsItsProgressOnStandardError) {
     fixtures::TempFolder temp;
-    const fixtures::TestVolume volume =
-        fixtures::BuildVolume(temp.path(), "Media", {{"A.omf", "Spot30"}, {"B.omf", "Trailer"}});
+    const fixtures::TestVolume volume = fixtures::BuildOmfiVolume(
+        temp.path(), "Media", {{"A.omf", "Spot30"}, {"B.omf", "Trailer"}});
     const std::vector<std::string> args = {"copy-project", "Spot30", temp.Path("Copy"), volume.top};
     std::ostringstream out, err, quietOut, quietErr;
 

@@ -18,12 +18,12 @@
 
 #include "fixtures/fake_window.h"
 #include "fixtures/fault_injecting_file_system.h"
-#include "fixtures/generated_volume.h"
 #include "fixtures/mac_metadata_builders.h"
 #include "fixtures/media_files.h"
 #include "fixtures/media_ledger.h"
 #include "fixtures/scripted_file_system.h"
 #include "fixtures/temp_folder.h"
+#include "fixtures/volume_builder.h"
 #include "projects/bin_class.h"
 #include "projects/volume_scan.h"
 
@@ -31,7 +31,7 @@ namespace mt {
 namespace {
 
 namespace fs = std::filesystem;
-using fixtures::GeneratedFile;
+using fixtures::MediaFileSpec;
 using fixtures::ScriptedFileSystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -39,7 +39,7 @@ using ::testing::IsEmpty;
 constexpr const char* kErrorsBox = "There were some errors. See the log tab.";
 constexpr size_t kBigSize = 3 << 20;
 
-GeneratedFile Media(const Bytes& name, const Bytes& project, size_t payload, bool sidecar,
+MediaFileSpec Media(const Bytes& name, const Bytes& project, size_t payload, bool sidecar,
                     const std::string& folder = "") {
     // Files the folder scan finds in a sifted folder are no longer in the database.
     return {name, project, payload, sidecar, folder, folder.empty()};
@@ -50,19 +50,19 @@ GeneratedFile Media(const Bytes& name, const Bytes& project, size_t payload, boo
 class Scene {
 public:
     Scene()
-        : volume(fixtures::GenerateVolume(
+        : volume(fixtures::BuildVolume(
               temp.path(), "Media",
-              {
-                  Media("S01.omf", "Spot30", 2000, true),
-                  Media("S02.omf", "Spot30", 3000, false),
-                  Media("Big.omf", "Spot30", kBigSize, true),
-                  Media("S04.omf", "Spot30", 1500, true),
-                  Media("P01.omf", "Promo", 1200, false),
-                  Media("P02.omf", "Promo", 2500, true),
-                  Media("T01.omf", "Trailer", 1100, true, "Trailer_sifted"),
-                  Media("T02.omf", "Trailer", 1300, false, "Trailer_sifted"),
-                  Media("T03.omf", "Trailer", 1700, false, "Trailer_sifted"),
-              })) {
+              {{.files = {
+                    Media("S01.omf", "Spot30", 2000, true),
+                    Media("S02.omf", "Spot30", 3000, false),
+                    Media("Big.omf", "Spot30", kBigSize, true),
+                    Media("S04.omf", "Spot30", 1500, true),
+                    Media("P01.omf", "Promo", 1200, false),
+                    Media("P02.omf", "Promo", 2500, true),
+                    Media("T01.omf", "Trailer", 1100, true, "Trailer_sifted"),
+                    Media("T02.omf", "Trailer", 1300, false, "Trailer_sifted"),
+                    Media("T03.omf", "Trailer", 1700, false, "Trailer_sifted"),
+                }}})) {
         fixtures::MakeFolder(bins);
         fixtures::MakeFolder(elsewhere);
         fixtures::WriteBinUsing(bin, volume, {"S02.omf", "Big.omf", "P02.omf"});
@@ -70,7 +70,7 @@ public:
     }
 
     fixtures::TempFolder temp;
-    fixtures::GeneratedVolume volume;
+    fixtures::TestVolume volume;
     std::string bins = temp.Path("Bins");
     std::string bin = bins + "/Edit.avb";
     std::string target = temp.Path("Target");        // made by the copy
@@ -110,7 +110,7 @@ struct Operation {
     std::vector<Bytes> files;  // the files it works on, in its order
     std::function<Batch(Catalogue&, const Scene&, FileSystem&)> prepare;
     // Whether the file of that name lying at path is where the batch puts it.
-    std::function<bool(const Scene&, const std::string& path, const GeneratedFile&)> arrived;
+    std::function<bool(const Scene&, const std::string& path, const MediaFileSpec&)> arrived;
 };
 
 bool InFolder(const std::string& path, const std::string& folder) {
@@ -130,7 +130,7 @@ std::vector<Operation> Operations() {
     return {
         {"SiftProject", false, spot,
          projectBatch("Spot30", [](Project& p, const Scene&, FileSystem&) { p.SiftProject(); }),
-         [](const Scene& s, const std::string& path, const GeneratedFile&) {
+         [](const Scene& s, const std::string& path, const MediaFileSpec&) {
              return InFolder(path, s.volume.media + "/Spot30_sifted");
          }},
         {"UnsiftProject",
@@ -138,7 +138,7 @@ std::vector<Operation> Operations() {
          {"T01.omf", "T02.omf", "T03.omf"},
          projectBatch("Trailer[Trailer_sifted]",
                       [](Project& p, const Scene&, FileSystem&) { p.UnsiftProject(); }),
-         [](const Scene& s, const std::string& path, const GeneratedFile&) {
+         [](const Scene& s, const std::string& path, const MediaFileSpec&) {
              return InFolder(path, s.volume.media);
          }},
         {"CopyProject", true, spot,
@@ -146,7 +146,7 @@ std::vector<Operation> Operations() {
                       [](Project& p, const Scene& s, FileSystem& fs) {
                           p.CopyProject(FolderItem::OnItsVolume(s.target, fs));
                       }),
-         [](const Scene& s, const std::string& path, const GeneratedFile&) {
+         [](const Scene& s, const std::string& path, const MediaFileSpec&) {
              return InFolder(path, s.target);
          }},
         {"CopyBin",
@@ -161,7 +161,7 @@ std::vector<Operation> Operations() {
                  [bin, &scene, &fs] { bin->CopyBin(FolderItem::OnItsVolume(scene.target, fs)); },
                  bin->MediaFiles};
          },
-         [](const Scene& s, const std::string& path, const GeneratedFile&) {
+         [](const Scene& s, const std::string& path, const MediaFileSpec&) {
              return InFolder(path, s.target);
          }},
         {"SiftVolume",
@@ -181,7 +181,7 @@ std::vector<Operation> Operations() {
          },
          // The folder scan also lists each file as "<project>[OMFI MediaFiles]", which the
          // sift gives a folder of its own: either folder of the file's project will do.
-         [](const Scene& s, const std::string& path, const GeneratedFile& file) {
+         [](const Scene& s, const std::string& path, const MediaFileSpec& file) {
              const fs::path folder = fs::path(path).parent_path();
              const std::string name = folder.filename().string();
              return folder.parent_path() == fs::path(s.volume.media) &&
@@ -433,7 +433,7 @@ TEST_P(BatchFaultTest, EveryFileSurvivesAndEveryFailureIsReported) {
     int failed = 0;
     for (const Bytes& name : op.files) {
         if (rig.gone.count(name)) continue;
-        const GeneratedFile& file = scene.volume.File(name);
+        const fixtures::VolumeFile& file = scene.volume.File(name);
         bool arrived = false;
         if (auto it = index.find(name); it != index.end()) {
             for (const auto& path : it->second) {

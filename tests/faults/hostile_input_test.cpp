@@ -17,12 +17,12 @@
 #include "cli/cli.h"
 #include "fixtures/database_builders.h"
 #include "fixtures/fake_window.h"
-#include "fixtures/generated_volume.h"
 #include "fixtures/media_files.h"
 #include "fixtures/media_ledger.h"
 #include "fixtures/program_run.h"
 #include "fixtures/scripted_file_system.h"
 #include "fixtures/temp_folder.h"
+#include "fixtures/volume_builder.h"
 #include "projects/bin_class.h"
 #include "projects/volume_scan.h"
 
@@ -41,10 +41,8 @@ struct HostileScene {
         fixtures::MakeFolder(top);
         fixtures::MakeFolder(outside + "/Evil");
         fixtures::MakeFolder(bins);
-        fixtures::WriteFileBytes(outside + "/victim.omf",
-                                 fixtures::GeneratedMediaBytes("Evil", 900, 99));
-        fixtures::WriteFileBytes(outside + "/Evil/e.omf",
-                                 fixtures::GeneratedMediaBytes("Evil", 700, 98));
+        fixtures::WriteFileBytes(outside + "/victim.omf", fixtures::MediaBytes("Evil", 900, 99));
+        fixtures::WriteFileBytes(outside + "/Evil/e.omf", fixtures::MediaBytes("Evil", 700, 98));
         fixtures::WriteFileBytes(outside + "/notes.txt", "an editor's notes");
     }
     // A media folder with the files (each with its project in the trailer) and a database
@@ -55,7 +53,7 @@ struct HostileScene {
         unsigned seed = 1;
         for (const auto& [name, project] : files) {
             fixtures::WriteFileBytes(media + "/" + name,
-                                     fixtures::GeneratedMediaBytes(project, 500, seed++));
+                                     fixtures::MediaBytes(project, 500, seed++));
         }
         fixtures::WriteDatabase(media + "/msmFMID.pmr", records);
     }
@@ -154,10 +152,11 @@ std::function<void(HostileScene&)> VolumeWith(std::vector<std::pair<Bytes, Bytes
     };
 }
 
-fixtures::GeneratedFile ElsewhereFile() {
-    fixtures::GeneratedFile file;
+fixtures::MediaFileSpec ElsewhereFile() {
+    fixtures::MediaFileSpec file;
     file.name = "m.omf";
     file.project = "P";
+    file.payload = 1000;
     return file;
 }
 
@@ -234,7 +233,7 @@ std::vector<CliCase> CliCases() {
                     [](HostileScene& s) {
                         fixtures::MakeFolder(s.media + "/Other_sifted");
                         fixtures::WriteFileBytes(s.media + "/Other_sifted/o.omf",
-                                                 fixtures::GeneratedMediaBytes("Other", 300, 7));
+                                                 fixtures::MediaBytes("Other", 300, 7));
                     }),
          {"sift-project", "P", "{top}"},
          1,
@@ -330,7 +329,7 @@ std::vector<CliCase> CliCases() {
          {"{media}/Evil_sifted", "{media}/P_sifted"}},
         {"MediaFolderIsALinkOutOfTheVolume",
          [](HostileScene& s) {
-             fixtures::GenerateVolume(s.outside, "Elsewhere", {ElsewhereFile()});
+             fixtures::BuildVolume(s.outside, "Elsewhere", {{.files = {ElsewhereFile()}}});
              s.Link(s.media, s.outside + "/Elsewhere/OMFI MediaFiles");
          },
          {"sift-volume", "{top}"},
@@ -341,7 +340,7 @@ std::vector<CliCase> CliCases() {
          true},
         {"MediaFolderIsALinkOutOfTheVolumeWhenScanned",
          [](HostileScene& s) {
-             fixtures::GenerateVolume(s.outside, "Elsewhere", {ElsewhereFile()});
+             fixtures::BuildVolume(s.outside, "Elsewhere", {{.files = {ElsewhereFile()}}});
              s.Link(s.media, s.outside + "/Elsewhere/OMFI MediaFiles");
          },
          {"scan", "{top}"},
@@ -524,8 +523,7 @@ void VolumeWithASiftedFile(HostileScene& s) {
     s.MediaFolder({{"a.omf", "P"}, {"b.omf", "P"}},
                   {HostileScene::Record("a.omf", "P", 1), HostileScene::Record("b.omf", "P", 2)});
     fixtures::MakeFolder(s.media + "/P_sifted");
-    fixtures::WriteFileBytes(s.media + "/P_sifted/s.omf",
-                             fixtures::GeneratedMediaBytes("P", 400, 9));
+    fixtures::WriteFileBytes(s.media + "/P_sifted/s.omf", fixtures::MediaBytes("P", 400, 9));
     fixtures::WriteBin(s.bins + "/Edit.avb", {fixtures::MobId(1), fixtures::MobId(2)});
 }
 

@@ -8,6 +8,7 @@
 #include "fixtures/fake_window.h"
 #include "fixtures/media_files.h"
 #include "fixtures/temp_folder.h"
+#include "fixtures/tree_snapshot.h"
 #include "fixtures/volume_builder.h"
 #include "mediafolder/tarnwicker.h"
 
@@ -178,7 +179,7 @@ TEST(FolderScanTest, SymbolicLinksAreNotFollowed) {
 
 TEST(FolderScanTest, ScanChangesNothingOnDisk) {
     TempFolder temp;
-    TestVolume volume = BuildVolume(
+    TestVolume volume = BuildOmfiVolume(
         temp.path(), "Media", {{"A.omf", "Spot30"}, {"B.wav", "Trailer"}, {"C.aif", "Spot30"}});
     MakeFolder(volume.MediaPath("Spot30_sifted"));
     WriteMediaFile(volume.MediaPath("Spot30_sifted/D.omf"), "Spot30", 500);

@@ -20,6 +20,7 @@
 #include "fixtures/media_files.h"
 #include "fixtures/realdata.h"
 #include "fixtures/temp_folder.h"
+#include "fixtures/tree_snapshot.h"
 #include "fixtures/volume_builder.h"
 #include "mediafolder/tarnwicker.h"
 
@@ -90,19 +91,24 @@ TEST(MediaDatabaseReaderTest, RecordsBecomeMediaFilesInFileOrder) {
     EXPECT_GE(hooks.yields, 3);
 }
 
-// Lists the way a slow network share does: on a thread of its own, taking its time.
+// Lists the way a slow network share does: on a thread of its own, taking its time. The
+// listing lasts until the window has had five turns meanwhile, however a loaded machine
+// schedules the threads (or ten seconds, when it never has them).
 class SlowListing : public FileSystemWrapper {
 public:
     SlowListing() : FileSystemWrapper(RealFileSystem()) {}
     std::future<std::vector<DirEntry>> ListMeanwhile(const std::string& folder) override {
         return std::async(std::launch::async, [this, folder] {
             listing = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (yieldsWhileListing < 5 && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             listing = false;
             return List(folder);
         });
     }
     std::atomic<bool> listing{false};
+    std::atomic<int> yieldsWhileListing{0};
 };
 
 TEST(MediaDatabaseReaderTest, TheWindowStaysResponsiveWhileASlowListingIsMade) {
@@ -114,8 +120,7 @@ TEST(MediaDatabaseReaderTest, TheWindowStaysResponsiveWhileASlowListingIsMade) {
                    BuildDatabase({{MobId(11), "Spot30-A.omf", "Spot30", "postmob-0001"}}));
     HookRecorder hooks;
     SlowListing fs;
-    int yieldsWhileListing = 0;
-    CurrentHooks().yield = [&] { yieldsWhileListing += fs.listing ? 1 : 0; };
+    CurrentHooks().yield = [&] { fs.yieldsWhileListing += fs.listing ? 1 : 0; };
 
     Tarnwicker folder(FolderItem::Volume(temp.Path("Media"), fs), false);
     folder.ReadDatabase();
@@ -125,8 +130,8 @@ TEST(MediaDatabaseReaderTest, TheWindowStaysResponsiveWhileASlowListingIsMade) {
     EXPECT_EQ(folder.MediaFiles[0]->filename, "Spot30-A.omf");
     EXPECT_EQ(folder.MediaFiles[1]->filename, "Loose.omf");
     EXPECT_EQ(folder.error, "");
-    // About every 10 ms of the wait.
-    EXPECT_GE(yieldsWhileListing, 5);
+    // The window had its turns while the listing was made.
+    EXPECT_GE(fs.yieldsWhileListing, 5);
 }
 
 // The files are looked at while the folder is still being listed; a file with a sidecar
@@ -187,7 +192,7 @@ public:
 TEST(MediaDatabaseReaderTest, EachFileIsCataloguedOnceAndTheScanAddsTheRest) {
     TempFolder temp;
     TestVolume volume =
-        BuildVolume(temp.path(), "Media", {{"Clip.omf", "Spot30"}, {"Take.omf", "Spot30"}});
+        BuildOmfiVolume(temp.path(), "Media", {{"Clip.omf", "Spot30"}, {"Take.omf", "Spot30"}});
     WriteMediaFile(volume.MediaPath("Extra.omf"), "Trailer", 300);
     MakeFolder(volume.MediaPath("Spot30_sifted"));
     WriteMediaFile(volume.MediaPath("Spot30_sifted/Old.omf"), "Spot30", 400);
@@ -239,7 +244,7 @@ TEST(MediaDatabaseReaderTest, RecordAndFileWhoseNamesDifferInCase) {
 
 TEST(MediaDatabaseReaderTest, SecondReadReplacesTheCatalogue) {
     TempFolder temp;
-    TestVolume volume = BuildVolume(temp.path(), "Media", {{"Clip.omf", "Spot30"}});
+    TestVolume volume = BuildOmfiVolume(temp.path(), "Media", {{"Clip.omf", "Spot30"}});
     Tarnwicker folder(FolderItem::Volume(volume.top, RealFileSystem()), false);
     folder.ReadDatabase();
     MediaFilePtr first = folder.MediaFiles[0];
@@ -405,7 +410,7 @@ public:
 TEST(MediaDatabaseReaderTest, DatabaseThatOpensOnlyLaterIsReadWithCountZero) {
     TempFolder temp;
     TestVolume volume =
-        BuildVolume(temp.path(), "Media", {{"A.omf", "Spot30"}, {"B.omf", "Trailer"}});
+        BuildOmfiVolume(temp.path(), "Media", {{"A.omf", "Spot30"}, {"B.omf", "Trailer"}});
     SwitchableOpen fs;
     fs.allowDatabase = false;
     Tarnwicker folder(FolderItem::Volume(volume.top, fs), false);
@@ -423,7 +428,7 @@ TEST(MediaDatabaseReaderTest, DatabaseThatOpensOnlyLaterIsReadWithCountZero) {
 
 TEST(MediaDatabaseReaderTest, DatabaseThatNoLongerOpensLeavesTheCatalogueEmpty) {
     TempFolder temp;
-    TestVolume volume = BuildVolume(temp.path(), "Media", {{"A.omf", "Spot30"}});
+    TestVolume volume = BuildOmfiVolume(temp.path(), "Media", {{"A.omf", "Spot30"}});
     WriteFileBytes(volume.MediaPath("msmMMOB.mdb"), "index");
     SwitchableOpen fs;
     Tarnwicker folder(FolderItem::Volume(volume.top, fs), false);
@@ -442,7 +447,7 @@ TEST(MediaDatabaseReaderTest, DatabaseThatNoLongerOpensLeavesTheCatalogueEmpty) 
 TEST(MediaDatabaseReaderTest, WithoutDatabaseTheFolderScanAloneRuns) {
     TempFolder temp;
     TestVolume volume =
-        BuildVolume(temp.path(), "Media", {{"A.omf", "Spot30"}, {"B.omf", "Trailer"}}, false);
+        BuildOmfiVolume(temp.path(), "Media", {{"A.omf", "Spot30"}, {"B.omf", "Trailer"}}, false);
     Tarnwicker folder(FolderItem::Volume(volume.top, RealFileSystem()), false);
     folder.ReadDatabase();
 

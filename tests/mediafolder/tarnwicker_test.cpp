@@ -29,7 +29,7 @@ std::vector<Bytes> Projects(const MediaFileList& files) {
 
 TEST(TarnwickerTest, UsableVolumeIsJudgedWithoutError) {
     TempFolder temp;
-    TestVolume volume = BuildVolume(
+    TestVolume volume = BuildOmfiVolume(
         temp.path(), "Media", {{"A.omf", "Spot30"}, {"B.omf", "Spot30"}, {"C.omf", "Trailer"}});
     WriteFileBytes(volume.MediaPath("msmMMOB.mdb"), "index");
 
@@ -200,7 +200,7 @@ TEST(TarnwickerTest, StatusLineCarriesCountSizeAndVerdict) {
 TEST(TarnwickerTest, MissingFileIsReportedAfterRead) {
     TempFolder temp;
     TestVolume volume =
-        BuildVolume(temp.path(), "Media", {{"A.omf", "Spot30"}, {"B.omf", "Spot30"}});
+        BuildOmfiVolume(temp.path(), "Media", {{"A.omf", "Spot30"}, {"B.omf", "Spot30"}});
     WriteFileBytes(volume.MediaPath("msmMMOB.mdb"), "index");
     WriteFileBytes(volume.MediaPath("notes"), "spare entry");
     std::filesystem::remove(volume.MediaPath("B.omf"));
@@ -217,7 +217,7 @@ TEST(TarnwickerTest, MissingFileIsReportedAfterRead) {
 TEST(TarnwickerTest, FilesForProjectIgnoreCaseKeepOrderAndShareObjects) {
     TempFolder temp;
     // Names the folder scan does not take, so the catalogue is the records alone.
-    TestVolume volume = BuildVolume(
+    TestVolume volume = BuildOmfiVolume(
         temp.path(), "Media",
         {{"1.mxf", "Spot30"}, {"2.mxf", "Trailer"}, {"3.mxf", "SPOT30"}, {"4.mxf", "spot30"}});
     Tarnwicker folder(FolderItem::Volume(volume.top, RealFileSystem()), false);

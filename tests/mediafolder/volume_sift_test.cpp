@@ -12,7 +12,9 @@
 #include "fixtures/fault_injecting_file_system.h"
 #include "fixtures/media_files.h"
 #include "fixtures/temp_folder.h"
+#include "fixtures/tree_snapshot.h"
 #include "fixtures/volume_builder.h"
+#include "fixtures/worker_log.h"
 #include "mediafolder/tarnwicker.h"
 
 namespace mt {
@@ -27,7 +29,7 @@ protected:
 };
 
 TEST_F(VolumeSiftTest, MovesEveryProjectIntoItsFolder) {
-    TestVolume volume = BuildVolume(
+    TestVolume volume = BuildOmfiVolume(
         temp.path(), "Media", {{"A.omf", "Spot30"}, {"B.omf", "Trailer"}, {"C.omf", "Spot30"}});
     const auto sums = ContentChecksums(SnapshotTree(volume.top));
     Tarnwicker folder(FolderItem::Volume(volume.top, RealFileSystem()), false);
@@ -57,7 +59,7 @@ TEST_F(VolumeSiftTest, SameFoldersWithAndWithoutDatabase) {
     for (bool withDatabase : {true, false}) {
         SCOPED_TRACE(withDatabase ? "with database" : "without database");
         TempFolder scratch;
-        TestVolume volume = BuildVolume(
+        TestVolume volume = BuildOmfiVolume(
             scratch.path(), "Media",
             {{"A.omf", "Spot30"}, {"B.omf", "Trailer"}, {"C.omf", "Spot30"}, {"D.omf", ""}},
             withDatabase);
@@ -77,8 +79,8 @@ TEST_F(VolumeSiftTest, SameFoldersWithAndWithoutDatabase) {
 }
 
 TEST_F(VolumeSiftTest, NamelessProjectSiftsOnlyItsOwnFiles) {
-    TestVolume volume = BuildVolume(temp.path(), "Media",
-                                    {{"A.mxf", ""}, {"B.mxf", "Spot30"}, {"C.mxf", "Trailer"}});
+    TestVolume volume = BuildOmfiVolume(temp.path(), "Media",
+                                        {{"A.mxf", ""}, {"B.mxf", "Spot30"}, {"C.mxf", "Trailer"}});
     Tarnwicker folder(FolderItem::Volume(volume.top, RealFileSystem()), false);
 
     folder.Sift();
@@ -93,7 +95,7 @@ TEST_F(VolumeSiftTest, NamelessProjectSiftsOnlyItsOwnFiles) {
 // one already there, and one made earlier in the same sift for the same project.
 TEST_F(VolumeSiftTest, OneFolderPerProjectWhateverTheLetterCase) {
     TestVolume volume =
-        BuildVolume(temp.path(), "Media", {{"A.omf", "spot30"}, {"B.omf", "Trailer"}});
+        BuildOmfiVolume(temp.path(), "Media", {{"A.omf", "spot30"}, {"B.omf", "Trailer"}});
     WriteMediaFile(volume.MediaPath("C.omf"), "Spot30", 300);  // not in the database
     MakeFolder(volume.MediaPath("TRAILER_SIFTED"));
     ScriptedFileSystem fs(RealFileSystem());
@@ -116,7 +118,7 @@ TEST_F(VolumeSiftTest, OneFolderPerProjectWhateverTheLetterCase) {
 
 TEST_F(VolumeSiftTest, SiftedProjectNamesAreSkipped) {
     TestVolume volume =
-        BuildVolume(temp.path(), "Media", {{"A.mxf", "Spot30"}, {"B.mxf", "Old_SIFTED"}});
+        BuildOmfiVolume(temp.path(), "Media", {{"A.mxf", "Spot30"}, {"B.mxf", "Old_SIFTED"}});
     Tarnwicker folder(FolderItem::Volume(volume.top, RealFileSystem()), false);
 
     folder.Sift();
@@ -130,7 +132,7 @@ TEST_F(VolumeSiftTest, SiftedProjectNamesAreSkipped) {
 // A project whose folder cannot be had is left, named with the reason, and the sift goes on
 // with the projects after it.
 TEST_F(VolumeSiftTest, FileInPlaceOfAProjectFolderLeavesThatProjectOnly) {
-    TestVolume volume = BuildVolume(
+    TestVolume volume = BuildOmfiVolume(
         temp.path(), "Media", {{"A.mxf", "Alpha"}, {"S.mxf", "Spot30"}, {"T.mxf", "Trailer"}});
     WriteFileBytes(volume.MediaPath("Spot30_sifted"), "in the way");
     Tarnwicker folder(FolderItem::Volume(volume.top, RealFileSystem()), false);
@@ -150,7 +152,7 @@ TEST_F(VolumeSiftTest, FileInPlaceOfAProjectFolderLeavesThatProjectOnly) {
 
 TEST_F(VolumeSiftTest, FoldersThatCannotBeCreatedAreNamedWithTheReason) {
     TestVolume volume =
-        BuildVolume(temp.path(), "Media", {{"A.mxf", "Alpha"}, {"S.mxf", "Spot30"}});
+        BuildOmfiVolume(temp.path(), "Media", {{"A.mxf", "Alpha"}, {"S.mxf", "Spot30"}});
     FaultInjectingFileSystem fs(RealFileSystem());
     fs.FailCreateFolder(EACCES);
     Tarnwicker folder(FolderItem::Volume(volume.top, fs), false);
@@ -210,9 +212,9 @@ TEST_F(VolumeSiftTest, FolderWithoutProjectsLogsHeaderAndEnd) {
 
 TEST_F(VolumeSiftTest, ProgressCountsTheWholeCatalogue) {
     // 4 records of the one unsifted project, 6 files already sifted: 10 members.
-    TestVolume volume =
-        BuildVolume(temp.path(), "Media",
-                    {{"1.mxf", "Solo"}, {"2.mxf", "Solo"}, {"3.mxf", "Solo"}, {"4.mxf", "Solo"}});
+    TestVolume volume = BuildOmfiVolume(
+        temp.path(), "Media",
+        {{"1.mxf", "Solo"}, {"2.mxf", "Solo"}, {"3.mxf", "Solo"}, {"4.mxf", "Solo"}});
     MakeFolder(volume.MediaPath("Old_sifted"));
     for (int i = 0; i < 6; ++i) {
         WriteMediaFile(volume.MediaPath("Old_sifted/o" + std::to_string(i) + ".omf"), "Old",
@@ -236,7 +238,7 @@ TEST_F(VolumeSiftTest, ProgressCountsTheWholeCatalogue) {
 
 TEST_F(VolumeSiftTest, SecondSiftWithoutScanMovesNothing) {
     TestVolume volume =
-        BuildVolume(temp.path(), "Media", {{"A.omf", "Spot30"}, {"B.omf", "Trailer"}});
+        BuildOmfiVolume(temp.path(), "Media", {{"A.omf", "Spot30"}, {"B.omf", "Trailer"}});
     Tarnwicker folder(FolderItem::Volume(volume.top, RealFileSystem()), false);
     folder.Sift();
     const TreeSnapshot afterFirst = SnapshotTree(volume.top);
@@ -249,7 +251,7 @@ TEST_F(VolumeSiftTest, SecondSiftWithoutScanMovesNothing) {
 }
 
 TEST_F(VolumeSiftTest, FileThatFailsToMoveIsLoggedAndTheRestGoOn) {
-    TestVolume volume = BuildVolume(
+    TestVolume volume = BuildOmfiVolume(
         temp.path(), "Media", {{"A.mxf", "Spot30"}, {"B.mxf", "Spot30"}, {"C.mxf", "Trailer"}});
     FaultInjectingFileSystem fs(RealFileSystem());
     fs.FailNthRename(2, EACCES);
@@ -268,7 +270,7 @@ TEST_F(VolumeSiftTest, FileThatFailsToMoveIsLoggedAndTheRestGoOn) {
 }
 
 TEST_F(VolumeSiftTest, SiftUsesTheCatalogueAlreadyRead) {
-    TestVolume volume = BuildVolume(temp.path(), "Media", {{"A.mxf", "Spot30"}});
+    TestVolume volume = BuildOmfiVolume(temp.path(), "Media", {{"A.mxf", "Spot30"}});
     Tarnwicker folder(FolderItem::Volume(volume.top, RealFileSystem()), false);
     folder.ReadDatabase();
     // Files that arrive after the read are not in the catalogue, so the sift leaves them.

@@ -288,9 +288,16 @@ TEST(RunInParallelTest, AFailureWhileWaitingStopsTheJobsAndIsThrownAfterTheThrea
 }
 
 TEST(RunInParallelTest, TheCallerKeepsTheEventLoopTurningWhileItWaits) {
-    int waits = 0;
+    std::atomic<int> waits{0};
+    // The jobs last until the caller has waited three times, however a loaded machine
+    // schedules the threads (or ten seconds, when the caller never does).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     RunInParallel(
-        40, 2, [](size_t) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); },
+        40, 2,
+        [&](size_t) {
+            while (waits < 3 && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
         [&waits] { ++waits; }, std::chrono::milliseconds(1));
     EXPECT_GT(waits, 2);
 }

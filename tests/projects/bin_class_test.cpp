@@ -14,7 +14,9 @@
 #include "fixtures/media_files.h"
 #include "fixtures/realdata.h"
 #include "fixtures/temp_folder.h"
+#include "fixtures/tree_snapshot.h"
 #include "fixtures/volume_builder.h"
+#include "fixtures/worker_log.h"
 #include "mediafolder/tarnwicker.h"
 #include "projects/bin_search.h"
 
@@ -246,7 +248,7 @@ TEST(BinUsedTest, RealBinsAreSearchedLikeAnyBytes) {
 
 TEST(BinStatusTest, NameCountAndSize) {
     TempFolder temp;
-    TestVolume volume = BuildVolume(
+    TestVolume volume = BuildOmfiVolume(
         temp.path(), "Media", {{"A.mxf", "Spot30"}, {"B.mxf", "Spot30"}, {"C.mxf", "Spot30"}});
     Tarnwicker folder(FolderItem::Volume(volume.top, RealFileSystem()), false);
     folder.ReadDatabase();
@@ -275,7 +277,7 @@ TEST(BinStatusTest, NameCountAndSize) {
 TEST(CopyBinTest, CopiesWhatIsNotThereAndReportsWhatIs) {
     TempFolder temp;
     HookRecorder hooks;
-    TestVolume volume = BuildVolume(
+    TestVolume volume = BuildOmfiVolume(
         temp.path(), "Media",
         {{"A.mxf", "Spot30"}, {"B.mxf", "Trailer"}, {"C.mxf", "Spot30"}, {"D.mxf", "Spot30"}});
     Tarnwicker folder(FolderItem::Volume(volume.top, RealFileSystem()), false);
@@ -313,8 +315,8 @@ TEST(CopyBinTest, CopiesWhatIsNotThereAndReportsWhatIs) {
 TEST(CopyBinTest, LongFileYieldsBetweenItsPieces) {
     TempFolder temp;
     HookRecorder hooks;
-    TestVolume volume = BuildVolume(temp.path(), "Media",
-                                    {{"Short.mxf", "Spot30"}, {"Long.mxf", "Spot30", 5 << 20}});
+    TestVolume volume = BuildOmfiVolume(temp.path(), "Media",
+                                        {{"Short.mxf", "Spot30"}, {"Long.mxf", "Spot30", 5 << 20}});
     Tarnwicker folder(FolderItem::Volume(volume.top, RealFileSystem()), false);
     folder.ReadDatabase();
     WriteBin(temp.Path("b.avb"), volume.mobIds);
@@ -342,7 +344,7 @@ TEST(CopyBinTest, LongFileYieldsBetweenItsPieces) {
 TEST(CopyBinTest, CopyingAgainChangesNothing) {
     TempFolder temp;
     HookRecorder hooks;
-    TestVolume volume = BuildVolume(temp.path(), "Media", {{"A.mxf", "Spot30"}});
+    TestVolume volume = BuildOmfiVolume(temp.path(), "Media", {{"A.mxf", "Spot30"}});
     Tarnwicker folder(FolderItem::Volume(volume.top, RealFileSystem()), false);
     folder.ReadDatabase();
     WriteBin(temp.Path("b.avb"), volume.mobIds);

@@ -13,7 +13,9 @@
 #include "fixtures/mac_metadata_builders.h"
 #include "fixtures/media_files.h"
 #include "fixtures/temp_folder.h"
+#include "fixtures/tree_snapshot.h"
 #include "fixtures/volume_builder.h"
+#include "fixtures/worker_log.h"
 #include "mediafolder/tarnwicker.h"
 
 namespace mt {
@@ -32,8 +34,8 @@ struct ReadVolume {
     TestVolume volume;
     std::shared_ptr<Tarnwicker> folder;
 
-    explicit ReadVolume(const std::vector<MediaSpec>& files, FileSystem& fs) {
-        volume = BuildVolume(temp.path(), "Media", files);
+    explicit ReadVolume(const std::vector<MediaFileSpec>& files, FileSystem& fs) {
+        volume = BuildOmfiVolume(temp.path(), "Media", files);
         folder = std::make_shared<Tarnwicker>(FolderItem::Volume(volume.top, fs), false);
         folder->ReadDatabase();
     }
@@ -117,9 +119,9 @@ protected:
 
 TEST_P(ProjectOperationTest, ActsOnEveryFileAndLogs) {
     const OperationCase& c = GetParam();
-    TestVolume volume = BuildVolume(temp.path(), "Media",
-                                    {{"A.mxf", "Spot30"}, {"B.mxf", "Spot30"}, {"C.mxf", "Spot30"}},
-                                    /*withDatabase=*/false);
+    TestVolume volume = BuildOmfiVolume(
+        temp.path(), "Media", {{"A.mxf", "Spot30"}, {"B.mxf", "Spot30"}, {"C.mxf", "Spot30"}},
+        /*withDatabase=*/false);
     const std::string sifted = volume.MediaPath("Spot30_sifted");
     const std::string target = temp.Path("Target");
     const std::vector<std::string> names = {"A.mxf", "B.mxf", "C.mxf"};
@@ -189,9 +191,10 @@ TEST(ProjectSiftTest, OneLookAtEachMediaFolderFindsTheFolderInAnyCase) {
     TempFolder temp;
     HookRecorder hooks;
     ScriptedFileSystem fs(RealFileSystem());
-    TestVolume one = BuildVolume(temp.path(), "One",
-                                 {{"A.mxf", "Spot30"}, {"B.mxf", "Spot30"}, {"C.mxf", "Spot30"}});
-    TestVolume two = BuildVolume(temp.path(), "Two", {{"D.mxf", "spot30"}, {"E.mxf", "spot30"}});
+    TestVolume one = BuildOmfiVolume(
+        temp.path(), "One", {{"A.mxf", "Spot30"}, {"B.mxf", "Spot30"}, {"C.mxf", "Spot30"}});
+    TestVolume two =
+        BuildOmfiVolume(temp.path(), "Two", {{"D.mxf", "spot30"}, {"E.mxf", "spot30"}});
     MakeFolder(two.MediaPath("SPOT30_sifted"));
     Project project("Spot30");
     for (const TestVolume* volume : {&one, &two}) {

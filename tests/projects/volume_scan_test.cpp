@@ -43,8 +43,10 @@ protected:
 };
 
 TEST_F(VolumeScanTest, ProjectOnTwoVolumesIsOneProjectFirstVolumeFirst) {
-    TestVolume one = BuildVolume(temp.path(), "One", {{"A.mxf", "Spot30"}, {"B.mxf", "Trailer"}});
-    TestVolume two = BuildVolume(temp.path(), "Two", {{"C.mxf", "Spot30"}, {"D.mxf", "spot30"}});
+    TestVolume one =
+        BuildOmfiVolume(temp.path(), "One", {{"A.mxf", "Spot30"}, {"B.mxf", "Trailer"}});
+    TestVolume two =
+        BuildOmfiVolume(temp.path(), "Two", {{"C.mxf", "Spot30"}, {"D.mxf", "spot30"}});
     std::vector<TarnwickerPtr> folders = {OnVolume(one), OnVolume(two)};
 
     ProjectLists lists = Scan(folders);
@@ -64,7 +66,7 @@ TEST_F(VolumeScanTest, ProjectOnTwoVolumesIsOneProjectFirstVolumeFirst) {
 
 TEST_F(VolumeScanTest, SiftedNamesGoToTheirOwnList) {
     TestVolume volume =
-        BuildVolume(temp.path(), "Media", {{"A.mxf", "Spot30"}, {"B.mxf", "Old_Sifted"}});
+        BuildOmfiVolume(temp.path(), "Media", {{"A.mxf", "Spot30"}, {"B.mxf", "Old_Sifted"}});
     MakeFolder(volume.MediaPath("Trailer_sifted"));
     WriteMediaFile(volume.MediaPath("Trailer_sifted/T.omf"), "Trailer", 100);
     std::vector<TarnwickerPtr> folders = {OnVolume(volume)};
@@ -82,8 +84,8 @@ TEST_F(VolumeScanTest, SiftedNamesGoToTheirOwnList) {
 
 TEST_F(VolumeScanTest, NamelessProjectCollectsOnlyItsOwnFiles) {
     // A database that names no project for some files (as real ones may) and one that does.
-    TestVolume one = BuildVolume(temp.path(), "One", {{"A.mxf", ""}, {"B.mxf", "Spot30"}});
-    TestVolume two = BuildVolume(temp.path(), "Two", {{"C.mxf", "Trailer"}, {"D.mxf", ""}});
+    TestVolume one = BuildOmfiVolume(temp.path(), "One", {{"A.mxf", ""}, {"B.mxf", "Spot30"}});
+    TestVolume two = BuildOmfiVolume(temp.path(), "Two", {{"C.mxf", "Trailer"}, {"D.mxf", ""}});
     std::vector<TarnwickerPtr> folders = {OnVolume(one), OnVolume(two)};
 
     ProjectLists lists = Scan(folders);
@@ -97,7 +99,7 @@ TEST_F(VolumeScanTest, NamelessProjectCollectsOnlyItsOwnFiles) {
 }
 
 TEST_F(VolumeScanTest, FolderWithoutDatabaseListsEveryProject) {
-    TestVolume volume = BuildVolume(
+    TestVolume volume = BuildOmfiVolume(
         temp.path(), "Media",
         {{"A.omf", "Spot30"}, {"B.omf", "Trailer"}, {"C.omf", "Promo"}, {"D.omf", "Spot30"}},
         /*withDatabase=*/false);
@@ -125,9 +127,9 @@ TEST_F(VolumeScanTest, FolderWithoutDatabaseListsEveryProject) {
 }
 
 TEST_F(VolumeScanTest, UnforcedScanRereadsOnlyFoldersWithoutDatabase) {
-    TestVolume withDatabase = BuildVolume(temp.path(), "One", {{"A.mxf", "Spot30"}});
+    TestVolume withDatabase = BuildOmfiVolume(temp.path(), "One", {{"A.mxf", "Spot30"}});
     TestVolume withoutDatabase =
-        BuildVolume(temp.path(), "Two", {{"B.omf", "Trailer"}}, /*withDatabase=*/false);
+        BuildOmfiVolume(temp.path(), "Two", {{"B.omf", "Trailer"}}, /*withDatabase=*/false);
     std::vector<TarnwickerPtr> folders = {OnVolume(withDatabase), OnVolume(withoutDatabase)};
     Scan(folders);
     const MediaFileList firstOne = folders[0]->MediaFiles;
@@ -172,7 +174,7 @@ TEST_F(VolumeScanTest, FoldersWithoutMediaAddNoProjects) {
 }
 
 TEST_F(VolumeScanTest, AfterProjectReportsEachInSortedOrder) {
-    TestVolume volume = BuildVolume(
+    TestVolume volume = BuildOmfiVolume(
         temp.path(), "Media", {{"A.mxf", "zulu"}, {"B.mxf", "Alpha_sifted"}, {"C.mxf", "beta"}});
     std::vector<TarnwickerPtr> folders = {OnVolume(volume)};
     std::vector<std::tuple<size_t, Bytes, bool>> seen;

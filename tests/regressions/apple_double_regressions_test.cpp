@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <optional>
 
 #include "byte_literals.h"
@@ -10,8 +9,6 @@
 
 namespace mt::regressions {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Magic, version, 16 filler bytes; the entry count follows.
 const Bytes kHeader = Hex("00051607 00020000") + Bytes(16, '\0');
@@ -78,20 +75,18 @@ TEST(AppleDoubleRegressions, TheLastOfRepeatedEntriesCounts) {
 }
 
 // 65,535 entries, every other one naming the whole 1 MB sidecar as the resource fork. Each
-// was copied in turn, 32 GB of copying; only the last one is copied now.
+// was copied in turn, 32 GB of copying; only the last one is copied now (mactarnwick-bench's
+// hostile input cases time it).
 TEST(AppleDoubleRegressions, ThousandsOfEntriesNamingTheWholeFileEndQuickly) {
     const uint32_t size = 1 << 20;
     Bytes bytes = kHeader + Hex("ffff");
     for (int i = 0; i < 0xFFFF; ++i) bytes += Entry(i % 2 ? 2 : 9, 0, size);
     bytes.resize(size, 'r');
 
-    const auto start = Clock::now();
     auto sidecar = ParseAppleDouble(bytes);
-    const auto seconds = std::chrono::duration<double>(Clock::now() - start).count();
     ASSERT_TRUE(sidecar.has_value());
     EXPECT_EQ(sidecar->resourceFork, bytes);
     EXPECT_EQ(sidecar->finderInfo, bytes.substr(0, 32));
-    EXPECT_LT(seconds, 10.0);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <optional>
 #include <string_view>
 
@@ -12,8 +11,6 @@
 
 namespace mt::regressions {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Every listed resource is fetched with the length of the first one of its type and id, and
 // its data and name lie within the fork.
@@ -122,7 +119,8 @@ TEST(ResourceForkRegressions, MapThatIsItsOwnReferenceList) {
 
 // A map of 65,535 types that all share one list of references whose data lies outside the
 // fork. Each reference was looked at once per type: 65,535 x 43,690 steps, minutes of work
-// for a 512 KB sidecar. The references looked at are now counted and bounded.
+// for a 512 KB sidecar. The references looked at are now counted and bounded
+// (mactarnwick-bench's hostile input cases time it).
 TEST(ResourceForkRegressions, TypesSharingOneListOfBadReferencesEndQuickly) {
     const size_t types = 65535;
     const size_t mapLength = 28 + 2 + 8 * types;
@@ -134,13 +132,10 @@ TEST(ResourceForkRegressions, TypesSharingOneListOfBadReferencesEndQuickly) {
         bytes += "OMF1" + BigEndian16Bytes(0xFFFF) + BigEndian16Bytes(0);
     ASSERT_EQ(bytes.size(), 16 + mapLength);
 
-    const auto start = Clock::now();
     ResourceFork fork(bytes);
-    const auto seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_TRUE(fork.valid());
     EXPECT_TRUE(fork.resources().empty());
     EXPECT_EQ(ReadProjectFromOmf1Resource(bytes), std::nullopt);
-    EXPECT_LT(seconds, 10.0);
 }
 
 // Types that share one list of good references: the listing stops at 65,536 resources.

@@ -8,6 +8,7 @@
 
 #include "fixtures/database_builders.h"
 #include "fixtures/media_files.h"
+#include "fixtures/tree_snapshot.h"
 #include "fixtures/volume_builder.h"
 #include "session/session_harness.h"
 
@@ -49,8 +50,8 @@ class BusyGuardTest : public SessionTest,
                       public ::testing::WithParamInterface<std::tuple<EntryPoint, Running>> {
 protected:
     void SetUp() override {
-        volume = BuildVolume(temp.path(), "One",
-                             {{"Small.mxf", "Alpha", 10}, {"Large.mxf", "Alpha", 5000}});
+        volume = BuildOmfiVolume(temp.path(), "One",
+                                 {{"Small.mxf", "Alpha", 10}, {"Large.mxf", "Alpha", 5000}});
         volumes.push_back(volume.top);
         bin = temp.Path("Edit.avb");
         WriteBin(bin, {volume.mobIds[0]});
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(EveryEntryPoint, BusyGuardTest,
 class SessionCloseTest : public SessionTest {};
 
 TEST_F(SessionCloseTest, ACloseDuringACommandComesWhenItEnds) {
-    volumes.push_back(BuildVolume(temp.path(), "One", {{"A.mxf", "Alpha"}}).top);
+    volumes.push_back(BuildOmfiVolume(temp.path(), "One", {{"A.mxf", "Alpha"}}).top);
     OpenAndScan();
     std::optional<bool> closeNow;
     CurrentHooks().yield = [&] {
@@ -145,7 +146,7 @@ TEST_F(SessionCloseTest, ACloseDuringACommandComesWhenItEnds) {
 class SessionFailureTest : public SessionTest {};
 
 TEST_F(SessionFailureTest, AFailureInsideACommandBecomesAMessageBox) {
-    volumes.push_back(BuildVolume(temp.path(), "One", {{"A.mxf", "Alpha"}}).top);
+    volumes.push_back(BuildOmfiVolume(temp.path(), "One", {{"A.mxf", "Alpha"}}).top);
     OpenAndScan();
     session->SetSelection(ListId::Projects, {0});
     struct Case {

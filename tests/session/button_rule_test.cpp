@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
 class SessionButtonsTest : public SessionTest {
 protected:
     void SetUp() override {
-        volume = BuildVolume(temp.path(), "One", {{"A.mxf", "Alpha"}, {"B.mxf", "Beta"}});
+        volume = BuildOmfiVolume(temp.path(), "One", {{"A.mxf", "Alpha"}, {"B.mxf", "Beta"}});
         MakeFolder(volume.MediaPath("Gamma_sifted"));
         WriteMediaFile(volume.MediaPath("Gamma_sifted/G.omf"), "Gamma", 100);
         volumes.push_back(volume.top);

@@ -214,7 +214,7 @@ TEST(SessionSaveLogTest, AFailedSaveIsShownInAMessageBox) {
     HookRecorder hooks;
     FaultInjectingFileSystem fs(RealFileSystem());
     fs.FailCreateNew(ENOSPC);
-    const TestVolume volume = BuildVolume(temp.path(), "One", {{"A.mxf", "Alpha"}});
+    const TestVolume volume = BuildOmfiVolume(temp.path(), "One", {{"A.mxf", "Alpha"}});
     Session session(fs, [&] { return std::vector<FolderItem>{FolderItem::Volume(volume.top, fs)}; },
                     {temp.Path("logfiles")});
     session.BuildVolumeList();

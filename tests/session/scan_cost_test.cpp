@@ -15,7 +15,8 @@ using namespace fixtures;
 class SessionScanCostTest : public SessionTest {};
 
 TEST_F(SessionScanCostTest, AScanAsksAboutEachFileOnce) {
-    TestVolume volume = BuildVolume(temp.path(), "One", {{"A.mxf", "Alpha"}, {"B.mxf", "Beta"}});
+    TestVolume volume =
+        BuildOmfiVolume(temp.path(), "One", {{"A.mxf", "Alpha"}, {"B.mxf", "Beta"}});
     volumes.push_back(volume.top);
     ScriptedFileSystem disk(RealFileSystem());
     Open(disk);

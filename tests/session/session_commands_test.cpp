@@ -8,7 +8,9 @@
 #include "fixtures/database_builders.h"
 #include "fixtures/mac_metadata_builders.h"
 #include "fixtures/media_files.h"
+#include "fixtures/tree_snapshot.h"
 #include "fixtures/volume_builder.h"
+#include "fixtures/worker_log.h"
 #include "session/session_harness.h"
 
 namespace mt {
@@ -30,9 +32,9 @@ bool Shown(const std::vector<std::string>& texts, const std::string& text) {
 
 class SessionCommandTest : public SessionTest {
 protected:
-    TestVolume Volume(const std::string& name, const std::vector<MediaSpec>& files,
+    TestVolume Volume(const std::string& name, const std::vector<MediaFileSpec>& files,
                       uint32_t firstMobId = 1) {
-        TestVolume volume = BuildVolume(temp.path(), name, files, true, firstMobId);
+        TestVolume volume = BuildOmfiVolume(temp.path(), name, files, true, firstMobId);
         WriteFileBytes(volume.MediaPath("msmMMOB.mdb"), "index");
         volumes.push_back(volume.top);
         return volume;

@@ -25,8 +25,8 @@ protected:
     // A volume whose database lists the files; they are named so that the scan of the media
     // folder itself passes them over. The editing system's second index keeps the database
     // judged up to date.
-    TestVolume Volume(const std::string& name, const std::vector<MediaSpec>& files) {
-        TestVolume volume = BuildVolume(temp.path(), name, files);
+    TestVolume Volume(const std::string& name, const std::vector<MediaFileSpec>& files) {
+        TestVolume volume = BuildOmfiVolume(temp.path(), name, files);
         WriteFileBytes(volume.MediaPath("msmMMOB.mdb"), "index");
         volumes.push_back(volume.top);
         return volume;

@@ -14,11 +14,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "fixtures/generated_volume.h"
 #include "fixtures/media_files.h"
 #include "fixtures/media_ledger.h"
 #include "fixtures/program_run.h"
 #include "fixtures/temp_folder.h"
+#include "fixtures/volume_builder.h"
 
 namespace mt {
 namespace {
@@ -49,11 +49,11 @@ std::string FileName(int p, int f) {
 class SoakTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::vector<fixtures::GeneratedFile> files;
+        std::vector<fixtures::MediaFileSpec> files;
         for (int f = 0; f < kFilesPerProject; ++f) {
             // Projects interleaved in the database, as an editing system writes them.
             for (int p = 0; p < kProjects; ++p) {
-                fixtures::GeneratedFile file;
+                fixtures::MediaFileSpec file;
                 file.name = FileName(p, f);
                 file.project = ProjectName(p);
                 file.payload = 300 + static_cast<size_t>((p * 37 + f * 11) % 700);
@@ -61,7 +61,7 @@ protected:
                 files.push_back(file);
             }
         }
-        volume = fixtures::GenerateVolume(temp.path(), "Soak", files);
+        volume = fixtures::BuildVolume(temp.path(), "Soak", {{.files = files}});
         // Bin A: every 25th file of the volume; bin B: the odd files of two projects.
         std::vector<Bytes> a, b;
         for (size_t i = 0; i < files.size(); i += 25) a.push_back(files[i].name);
@@ -122,7 +122,7 @@ protected:
     }
 
     fixtures::TempFolder temp;
-    fixtures::GeneratedVolume volume;
+    fixtures::TestVolume volume;
     fixtures::MediaLedger ledger;
     std::vector<std::pair<std::string, std::set<std::string>>> bins;
     Clock::duration cliTime{};

@@ -1,8 +1,8 @@
 // Filelist and its model: the texts as stored, italic rows, headings and column shares,
 // sorting by a heading through the sorter (by date, by size, refused), and 100,000 rows
-// filled, sorted by every column and emptied without a visible pause.
+// filled, sorted by every column and emptied (how long each step takes is measured by
+// mactarnwick-bench's window case, not here).
 
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <chrono>
@@ -13,7 +13,6 @@
 #include "window/window_fixtures.h"
 
 using namespace mt;
-using mt::fixtures::kTimingChecked;
 using namespace std::chrono_literals;
 
 namespace {
@@ -194,8 +193,8 @@ private slots:
         QCOMPARE(Column(list.model, FileRow::kName), QStringList({"a.omf", "b.omf"}));
     }
 
-    // 100,000 rows in a shown list: filling, each sort and emptying each well under half a
-    // second (a QStandardItemModel takes minutes to empty once sorted).
+    // 100,000 rows in a shown list: filled, sorted by every column and emptied, each step
+    // painted.
     void hundredThousandRows() {
         ListUnderTest list;
         list.view.show();
@@ -212,32 +211,25 @@ private slots:
             row.cells[FileRow::kProject] = "Project " + std::to_string(scrambled % 113);
             list.rows.push_back(std::move(row));
         }
-        const auto timed = [&list](const char* what, const std::function<void()>& step) {
-            QElapsedTimer clock;
-            clock.start();
-            step();
+        // Each step as the user sees it: the change, then the list painted again.
+        const auto painted = [&list] {
             list.view.repaint();
             QCoreApplication::processEvents();
-            const qint64 ms = clock.elapsed();
-            qInfo("%s: %lld ms", what, ms);
-            return ms;
         };
-        // Each step well under the half second at which a pause shows.
-        const auto unnoticed = [](qint64 ms) { return !kTimingChecked || ms < 500; };
-        QVERIFY(unnoticed(timed("fill 100000 rows", [&] { list.model.Refresh(); })));
+        list.model.Refresh();
+        painted();
         QCOMPARE(list.model.rowCount(), count);
         for (int column = 0; column < FileRow::kColumnCount; ++column) {
-            const QByteArray what = "sort by " + QByteArray(kFileColumnHeadings[size_t(column)]);
-            QVERIFY(unnoticed(timed(what.constData(), [&] {
-                QVERIFY(list.view.SortByHeading(column, Qt::AscendingOrder));
-            })));
+            QVERIFY2(list.view.SortByHeading(column, Qt::AscendingOrder),
+                     kFileColumnHeadings[size_t(column)]);
+            painted();
         }
-        QVERIFY(unnoticed(timed("sort by Size, descending", [&] {
-            QVERIFY(list.view.SortByHeading(FileRow::kSize, Qt::DescendingOrder));
-        })));
+        QVERIFY(list.view.SortByHeading(FileRow::kSize, Qt::DescendingOrder));
+        painted();
         QCOMPARE(list.model.data(list.model.index(count - 1, FileRow::kOn)).toString(),
                  QString("-"));
-        QVERIFY(unnoticed(timed("empty", [&] { list.model.Clear(); })));
+        list.model.Clear();
+        painted();
         QCOMPARE(list.model.rowCount(), 0);
     }
 };

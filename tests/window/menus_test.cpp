@@ -12,9 +12,9 @@
 #include <QPushButton>
 
 #include "app/about_text.h"
-#include "fixtures/generated_volume.h"
 #include "fixtures/media_files.h"
 #include "fixtures/temp_folder.h"
+#include "fixtures/volume_builder.h"
 #include "ui/window1.h"
 #include "window/window_fixtures.h"
 
@@ -190,7 +190,7 @@ private slots:
     // Last: Quit closes the main window through its close handler; while a command runs, it
     // closes when the command has ended, with the command's block in the saved log.
     void mainWindowIsOneAndQuitClosesIt() {
-        GenerateVolume(temp_.path(), "One", {Clip("Trailer V1.omf", "Trailer", 2000)});
+        BuildVolume(temp_.path(), "One", {{.files = {Clip("Trailer V1.omf", "Trailer", 2000)}}});
         WindowSetup setup = Setup();
         const std::string top = temp_.Path("One");
         setup.volumes = [top] {

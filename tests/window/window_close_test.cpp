@@ -16,8 +16,8 @@
 #include <QUrl>
 #include <chrono>
 
-#include "fixtures/generated_volume.h"
 #include "fixtures/media_files.h"
+#include "fixtures/volume_builder.h"
 #include "session/file_row.h"
 #include "session/log_book.h"
 #include "window/window_fixtures.h"
@@ -31,9 +31,9 @@ class WindowCloseTest : public QObject {
 private:
     // One volume with two projects; opened and scanned, Trailer selected.
     static bool OpenWithTrailerSelected(WindowHarness& harness) {
-        GenerateVolume(
-            harness.temp.path(), "One",
-            {Clip("Spot30 V1.omf", "Spot30", 3000), Clip("Trailer V1.omf", "Trailer", 2000)});
+        BuildVolume(harness.temp.path(), "One",
+                    {{.files = {Clip("Spot30 V1.omf", "Spot30", 3000),
+                                Clip("Trailer V1.omf", "Trailer", 2000)}}});
         harness.volumes = {harness.temp.Path("One")};
         if (!harness.OpenAndScan()) return false;
         harness.Select("ProjectList", {harness.RowStartingWith("ProjectList", "Trailer - ")});

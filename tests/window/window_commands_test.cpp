@@ -8,10 +8,10 @@
 #include <QUrl>
 #include <filesystem>
 
-#include "fixtures/generated_volume.h"
 #include "fixtures/mac_metadata_builders.h"
 #include "fixtures/media_files.h"
 #include "fixtures/volume_builder.h"
+#include "fixtures/worker_log.h"
 #include "window/window_fixtures.h"
 
 using namespace mt;
@@ -64,19 +64,20 @@ class WindowCommandsTest : public QObject {
 
 private:
     struct Volumes {
-        GeneratedVolume one, two, three;
+        TestVolume one, two, three;
     };
     static Volumes ThreeVolumes(WindowHarness& harness) {
         Volumes v;
-        v.one = GenerateVolume(
-            harness.temp.path(), "One",
-            {Clip("Spot30 V1.omf", "Spot30", 3000), Clip("Spot30 A1.omf", "Spot30", 1000),
-             Clip("Trailer V1.omf", "Trailer", 2000)},
-            1);
-        v.two =
-            GenerateVolume(harness.temp.path(), "Two", {Clip("Gamma V1.omf", "Gamma", 1500)}, 100);
-        v.three = GenerateVolume(harness.temp.path(), "Three",
-                                 {Clip("Delta V1.omf", "Delta", 1200)}, 200);
+        v.one = BuildVolume(harness.temp.path(), "One",
+                            {{.files = {Clip("Spot30 V1.omf", "Spot30", 3000),
+                                        Clip("Spot30 A1.omf", "Spot30", 1000),
+                                        Clip("Trailer V1.omf", "Trailer", 2000)},
+                              .firstMobId = 1}});
+        v.two = BuildVolume(harness.temp.path(), "Two",
+                            {{.files = {Clip("Gamma V1.omf", "Gamma", 1500)}, .firstMobId = 100}});
+        v.three =
+            BuildVolume(harness.temp.path(), "Three",
+                        {{.files = {Clip("Delta V1.omf", "Delta", 1200)}, .firstMobId = 200}});
         harness.volumes = {v.one.top, v.two.top, v.three.top};
         return v;
     }

@@ -40,9 +40,9 @@ void RecordingMessageBoxes::ShowAbout(QWidget* parent, const std::string& text) 
     parents.push_back(parent);
 }
 
-GeneratedFile Clip(const Bytes& name, const Bytes& project, size_t payload,
+MediaFileSpec Clip(const Bytes& name, const Bytes& project, size_t payload,
                    const std::string& folder) {
-    GeneratedFile file;
+    MediaFileSpec file;
     file.name = name;
     file.project = project;
     file.payload = payload;

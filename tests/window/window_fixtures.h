@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "fixtures/generated_volume.h"
 #include "fixtures/temp_folder.h"
+#include "fixtures/volume_builder.h"
 #include "ui/dialogs.h"
 #include "ui/window1.h"
 
@@ -59,17 +59,8 @@ public:
 
 // A generated media file of a project with payload bytes; in a folder inside the media folder
 // (and then not in the database) when folder is given.
-GeneratedFile Clip(const Bytes& name, const Bytes& project, size_t payload,
+MediaFileSpec Clip(const Bytes& name, const Bytes& project, size_t payload,
                    const std::string& folder = "");
-
-// Whether time limits are checked: only in optimized builds without sanitizers, whose
-// timings are the program's own (the others still measure and print them).
-constexpr bool kTimingChecked =
-#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
-    true;
-#else
-    false;
-#endif
 
 // A control's place in the window's content area, which is what positions are counted from.
 QRect PlaceIn(const QWidget* content, const QWidget* control);

@@ -10,6 +10,11 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <chrono>
+
+#ifdef __linux__
+#include <time.h>
+#endif
 
 #include "fixtures/temp_folder.h"
 #include "ui/bin_list_widget.h"
@@ -24,6 +29,16 @@ using namespace mt::fixtures;
 using namespace std::chrono_literals;
 
 namespace {
+
+// How far apart the readings of the clock EventLoopYield reads may lie.
+std::chrono::nanoseconds CoarseClockStep() {
+#ifdef __linux__
+    timespec step;
+    if (clock_getres(CLOCK_MONOTONIC_COARSE, &step) == 0)
+        return std::chrono::seconds(step.tv_sec) + std::chrono::nanoseconds(step.tv_nsec);
+#endif
+    return std::chrono::nanoseconds(1);
+}
 
 // Counts the paint events a widget has received.
 class PaintCounter : public QObject {
@@ -50,44 +65,36 @@ class WindowHooksTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // A million yields with nothing due cost next to nothing.
-    void idleYieldsAreCheap() {
-        EventLoopYield yield;
+    // A million yields with nothing due turn the event loop at most once per interval that
+    // passed meanwhile. What they cost, alone and through the window's hook, is measured by
+    // mactarnwick-bench's yield cases.
+    void idleYieldsTurnOncePerInterval() {
+        // Started first, so that the clock counts every interval the yield can count.
         QElapsedTimer clock;
         clock.start();
+        EventLoopYield yield;
         for (int i = 0; i < 1000000; ++i) yield();
         const qint64 ns = clock.nsecsElapsed();
-        qInfo("1,000,000 idle yields: %.1f ms", ns / 1e6);
-        if (kTimingChecked) QVERIFY(ns < 100'000'000);
         QVERIFY(yield.turns() <= ns / 15'000'000 + 1);
-    }
-
-    // The same through the hook the catalogue calls, with the window's hooks installed.
-    void idleYieldsThroughTheWindowHook() {
-        TempFolder temp;
-        WindowSetup setup;
-        setup.volumes = [] { return std::vector<FolderItem>{}; };
-        setup.logFolders = {temp.Path("logfiles")};
-        Window1 window(setup);
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; i < 1000000; ++i) YieldToEventLoop();
-        const qint64 ns = clock.nsecsElapsed();
-        qInfo("1,000,000 idle yields through the window's hook: %.1f ms", ns / 1e6);
-        if (kTimingChecked) QVERIFY(ns < 100'000'000);
     }
 
     // Pending events run at the first yield after the interval, not before.
     void yieldRunsTheEventLoopAfterTheInterval() {
+        QElapsedTimer clock;
+        clock.start();
         EventLoopYield yield(15ms);
         bool ran = false;
         QTimer::singleShot(0, [&ran] { ran = true; });
         yield();
-        QVERIFY(!ran);
+        // The yield reads a coarse clock; a thread held up by a loaded machine for the interval
+        // before the first yield may rightly find it due.
+        const bool due = clock.nsecsElapsed() + CoarseClockStep().count() >= 15'000'000;
+        const bool ranEarly = ran;
+        QVERIFY(!ranEarly || due);
         QThread::msleep(25);
         yield();
         QVERIFY(ran);
-        QCOMPARE(yield.turns(), 1L);
+        QCOMPARE(yield.turns(), ranEarly ? 2L : 1L);
     }
 
     // The catalogue asks for the watch at every step: Qt's stack of override cursors holds

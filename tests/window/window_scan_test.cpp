@@ -7,14 +7,15 @@
 #include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
 
-#include "fixtures/generated_volume.h"
 #include "fixtures/media_files.h"
+#include "fixtures/volume_builder.h"
 #include "session/file_row.h"
 #include "window/window_fixtures.h"
 
@@ -28,15 +29,15 @@ private:
     // Media: Spot30 (two files, one of them gone from the disk since the database was
     // written) and Trailer; Cuts: Spot30 again and a project sifted before (Promo).
     static void TwoVolumes(WindowHarness& harness) {
-        GeneratedVolume media = GenerateVolume(
+        TestVolume media = BuildVolume(
             harness.temp.path(), "Media",
-            {Clip("Spot30 V1.omf", "Spot30", 4000), Clip("Spot30 A1.omf", "Spot30", 900),
-             Clip("Trailer V1.omf", "Trailer", 2500)});
+            {{.files = {Clip("Spot30 V1.omf", "Spot30", 4000), Clip("Spot30 A1.omf", "Spot30", 900),
+                        Clip("Trailer V1.omf", "Trailer", 2500)}}});
         std::filesystem::remove(media.PathOf("Spot30 A1.omf"));
-        GenerateVolume(harness.temp.path(), "Cuts",
-                       {Clip("Spot30 V2.omf", "Spot30", 1500),
-                        Clip("Promo V1.omf", "Promo", 3000, "Promo_sifted")},
-                       100);
+        BuildVolume(harness.temp.path(), "Cuts",
+                    {{.files = {Clip("Spot30 V2.omf", "Spot30", 1500),
+                                Clip("Promo V1.omf", "Promo", 3000, "Promo_sifted")},
+                      .firstMobId = 100}});
         harness.volumes = {harness.temp.Path("Media"), harness.temp.Path("Cuts")};
     }
 
@@ -82,11 +83,14 @@ private slots:
         auto* timer = window.findChild<QTimer*>("Timer1");
         auto* panel = window.findChild<QTabWidget*>("TabPanel1");
         QTRY_VERIFY(timer->isActive());
+        // Connected after the window: it hears the timer once the window has handled it.
+        QSignalSpy fired(timer, &QTimer::timeout);
         bool firedMeanwhile = false;
         const Outcome outcome = window.session().AddFolder([&](const std::string&) {
-            // The dialog stays open past the timer's 100 ms.
-            QTest::qWait(250);
-            firedMeanwhile = !panel->isEnabled() && timer->isActive();
+            // The dialog stays open until the timer has fired, however long a loaded machine
+            // takes to get there.
+            firedMeanwhile = QTest::qWaitFor([&fired] { return fired.count() > 0; }, 60000) &&
+                             !panel->isEnabled() && timer->isActive();
             return std::nullopt;
         });
         QCOMPARE(outcome, Outcome::Cancelled);
