@@ -1,6 +1,9 @@
 // Sifting, unsifting and copying single media files, with the messages they leave.
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -596,6 +599,129 @@ TEST_F(MetadataTravels, CopyWhoseSidecarCannotBeWrittenIsNotMade) {
 
     EXPECT_EQ(file->error.rfind("Error: ", 0), 0u) << file->error;
     EXPECT_THAT(ListFolder(target), IsEmpty());
+}
+
+// --- What a copy keeps, and what it does not take for the file
+
+std::filesystem::file_time_type ModifiedAt(const std::string& path) {
+    return std::filesystem::last_write_time(path);
+}
+std::filesystem::perms PermissionsOf(const std::string& path) {
+    return std::filesystem::status(path).permissions();
+}
+
+TEST_F(TransferTest, ACopyKeepsTheDatesAndPermissionsOfTheFileAndItsSidecar) {
+    namespace stdfs = std::filesystem;
+    const std::string source = Put("OMFI MediaFiles/a.omf", 5000);
+    fixtures::WriteSidecar(source, "ATmf", "AvMC", fixtures::BuildResourceFork({}));
+    const auto old = stdfs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    stdfs::last_write_time(source, old);
+    stdfs::last_write_time(fixtures::SidecarPathOf(source), old - std::chrono::hours(1));
+    stdfs::permissions(source, stdfs::perms::owner_read | stdfs::perms::owner_write);
+    stdfs::permissions(fixtures::SidecarPathOf(source),
+                       stdfs::perms::owner_read | stdfs::perms::group_read);
+    fixtures::TempFolder target;
+
+    auto file = Record("OMFI MediaFiles/a.omf", "P", RealFileSystem());
+    file->CopyFile(FolderItem::Volume(target.path(), RealFileSystem()));
+
+    ASSERT_EQ(file->error, "");
+    const std::string copy = target.Path("a.omf");
+    EXPECT_EQ(ModifiedAt(copy), ModifiedAt(source));
+    EXPECT_EQ(PermissionsOf(copy), PermissionsOf(source));
+    EXPECT_EQ(ModifiedAt(fixtures::SidecarPathOf(copy)),
+              ModifiedAt(fixtures::SidecarPathOf(source)));
+    EXPECT_EQ(PermissionsOf(fixtures::SidecarPathOf(copy)),
+              PermissionsOf(fixtures::SidecarPathOf(source)));
+    EXPECT_EQ(Checksum(copy), Checksum(source));
+}
+
+// The copy reads the file it opened: whatever its name comes to name while it is copied, the
+// data, the attributes and the sidecar of the copy are those of that one file.
+TEST_F(TransferTest, ACopyPairsTheDataOnlyWithItsOwnMetadata) {
+    const std::string source = Put("OMFI MediaFiles/a.omf", 3 << 20, 1);
+    if (!fixtures::SupportsUserAttributes(media)) GTEST_SKIP() << "no user attributes";
+    fixtures::SetFinderInfoAttribute(source, "ATmf");
+    fixtures::WriteSidecar(source, "", "", Bytes(300, 'o'));
+    const auto data = Checksum(source);
+    const auto sidecar = Checksum(fixtures::SidecarPathOf(source));
+    const std::string away = temp.Path("away.omf");
+    fixtures::FaultInjectingFileSystem fs(RealFileSystem());
+    // After the first piece of its data is read, another program moves the file and its
+    // sidecar away and puts another in its place.
+    fs.BeforeNthReadOf(source, 2, [&] {
+        std::filesystem::rename(source, away);
+        std::filesystem::rename(fixtures::SidecarPathOf(source), fixtures::SidecarPathOf(away));
+        fixtures::WriteFileWithoutTrailer(source, 1000, 9);
+        fixtures::SetFinderInfoAttribute(source, "MooV");
+        fixtures::WriteSidecar(source, "", "", Bytes(300, 'x'));
+    });
+    fixtures::TempFolder target;
+
+    auto file = Record("OMFI MediaFiles/a.omf", "P", fs);
+    file->CopyFile(FolderItem::Volume(target.path(), fs));
+
+    ASSERT_EQ(file->error, "");
+    const std::string copy = target.Path("a.omf");
+    EXPECT_EQ(Checksum(copy), data);
+    EXPECT_EQ(Checksum(fixtures::SidecarPathOf(copy)), sidecar);
+    EXPECT_EQ(fixtures::GetAttribute(copy, "user.com.apple.FinderInfo")->substr(0, 4), "ATmf");
+}
+
+// A file still being written, or replaced, while it is copied is no copy of any moment of it:
+// reported, and nothing gets its name.
+TEST_F(TransferTest, AFileThatChangesWhileItIsCopiedIsNotCopied) {
+    const std::string source = Put("OMFI MediaFiles/a.omf", 3 << 20);
+    fixtures::FaultInjectingFileSystem fs(RealFileSystem());
+    fs.BeforeNthReadOf(source, 2, [&] {
+        std::FILE* out = std::fopen(source.c_str(), "ab");
+        std::fputs("still being written", out);
+        std::fclose(out);
+    });
+    fixtures::TempFolder target;
+
+    auto file = Record("OMFI MediaFiles/a.omf", "P", fs);
+    file->CopyFile(FolderItem::Volume(target.path(), fs));
+
+    EXPECT_EQ(file->error,
+              "Error: The file changed while it was copied: it was not copied " + source);
+    EXPECT_THAT(ListFolder(target.path()), IsEmpty());
+}
+
+// What lies beside a file under a sidecar's name is taken for its sidecar only when it is one:
+// a pipe is no sidecar, and a "._name" larger than any real sidecar is reported, not read.
+TEST_F(TransferTest, OnlyAPlainFileOfAReasonableSizeIsASidecar) {
+    const std::string a = Put("OMFI MediaFiles/a.omf", 2000, 1);
+    const std::string b = Put("OMFI MediaFiles/b.omf", 2000, 2);
+    ASSERT_EQ(::mkfifo(fixtures::SidecarPathOf(a).c_str(), 0600), 0);
+    std::filesystem::resize_file(
+        [&] {
+            fixtures::WriteFileBytes(fixtures::SidecarPathOf(b), "");
+            return fixtures::SidecarPathOf(b);
+        }(),
+        kMostSidecarBytes + 1);  // sparse: no disk taken
+    fixtures::TempFolder target;
+
+    auto withPipe = Record("OMFI MediaFiles/a.omf", "P", RealFileSystem());
+    withPipe->CopyFile(FolderItem::Volume(target.path(), RealFileSystem()));
+    EXPECT_EQ(withPipe->error, "");
+    EXPECT_THAT(ListFolder(target.path()), ElementsAre("a.omf"));
+
+    auto withHuge = Record("OMFI MediaFiles/b.omf", "P", RealFileSystem());
+    withHuge->CopyFile(FolderItem::Volume(target.path(), RealFileSystem()));
+    EXPECT_EQ(withHuge->error, "Error: A sidecar larger than any real one (" +
+                                   std::to_string(kMostSidecarBytes + 1) +
+                                   " bytes) is not read (at " + fixtures::SidecarPathOf(b) + ") " +
+                                   b);
+    EXPECT_THAT(ListFolder(target.path()), ElementsAre("a.omf"));
+
+    // Moves rename without reading: the file goes with its huge sidecar, the pipe stays.
+    withPipe->SiftFile();
+    withHuge->SiftFile();
+    EXPECT_EQ(withPipe->error, "");
+    EXPECT_EQ(withHuge->error, "");
+    EXPECT_THAT(ListTree(media), ElementsAre("._a.omf", "P_sifted/", "P_sifted/._b.omf",
+                                             "P_sifted/a.omf", "P_sifted/b.omf"));
 }
 
 }  // namespace

@@ -282,5 +282,45 @@ TEST_F(VolumeSiftTest, SiftUsesTheCatalogueAlreadyRead) {
     EXPECT_TRUE(PathExists(volume.MediaPath("Late.omf")));
 }
 
+// Records that name no media file are hostile: one that names a database file moves no
+// database, and a project name that no folder can have (a NUL byte, 300 bytes) leaves that
+// project alone while the others are sifted. Many records naming one file move it once.
+TEST_F(VolumeSiftTest, HostileRecordsMoveNothingButTheirOwnFiles) {
+    const std::string top = MakeVolume(temp.path(), "Media");
+    const std::string media = MakeMediaFolder(top);
+    for (const char* name : {"a.omf", "b.omf", "c.omf", "msmMMOB.mdb"}) {
+        WriteFileWithoutTrailer(media + "/" + name, 500);
+    }
+    const Bytes nul("Bad\0Name", 8);
+    const Bytes longName(300, 'x');
+    std::vector<DatabaseRecord> records = {
+        {MobId(1), "a.omf", "Good"},       {MobId(2), "msmFMID.pmr", "Good"},
+        {MobId(3), "MSMMMOB.MDB", "Good"}, {MobId(4), "b.omf", nul},
+        {MobId(5), "c.omf", longName},
+    };
+    for (uint32_t i = 0; i < 1000; ++i) records.push_back({MobId(100 + i), "a.omf", "Good"});
+    WriteDatabase(media + "/msmFMID.pmr", records);
+    const auto database = ReadFileBytes(media + "/msmFMID.pmr");
+    Tarnwicker folder(FolderItem::Volume(top, RealFileSystem()), false);
+
+    folder.Sift();
+
+    EXPECT_EQ(ReadFileBytes(media + "/msmFMID.pmr"), database);
+    EXPECT_TRUE(PathExists(media + "/msmMMOB.mdb"));
+    EXPECT_TRUE(PathExists(media + "/Good_sifted/a.omf"));
+    EXPECT_TRUE(PathExists(media + "/b.omf"));
+    EXPECT_TRUE(PathExists(media + "/c.omf"));
+    EXPECT_EQ(LogOf(folder),
+              (std::vector<std::string>{
+                  " Sift Volume Media",
+                  "Could not create the folder " + media + "/" + std::string(nul) +
+                      "_sifted: Invalid name",
+                  "Error: A media database is never moved " + media + "/msmFMID.pmr",
+                  "Error: A media database is never moved " + media + "/MSMMMOB.MDB",
+                  "Could not create the folder " + media + "/" + longName +
+                      "_sifted: " + std::strerror(ENAMETOOLONG),
+                  "Projects left unsifted: " + std::string(nul) + ", " + longName, " end "}));
+}
+
 }  // namespace
 }  // namespace mt
