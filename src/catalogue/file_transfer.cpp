@@ -2,6 +2,7 @@
 
 #include "catalogue/folder_item_extension.h"
 #include "catalogue/media_file.h"
+#include "catalogue/media_folders.h"
 #include "catalogue/media_names.h"
 #include "platform/mac/apple_double.h"
 #include "platform/text.h"
@@ -46,7 +47,7 @@ std::string TransferStep(FolderItem& source, FolderItem target, Transfer kind,
 }
 
 bool IsMediaFolder(const std::optional<FolderItem>& folder) {
-    return folder && EqualsIgnoringCase(folder->Name(), kMediaFolderName);
+    return folder && mt::IsMediaFolder(*folder);
 }
 
 // Why a file is not to be moved or copied at all, or nothing: the media folder's databases

@@ -40,7 +40,10 @@ std::string MediaFile::GetVolume() const {
     // The parent of a file is a folder: its colon path ends with ":" without asking.
     std::string parentPath = parent->FolderColonPath();
     // The parent's colon path starts with the same volume name as the file's own.
-    if (ContainsIgnoringCase(parentPath, ":" + Bytes(kMediaFolderName) + ":")) {
+    static const std::string mxf =
+        ":" + std::string(kAvidMediaFilesName) + ":" + std::string(kMxfFolderName) + ":";
+    if (ContainsIgnoringCase(parentPath, ":" + Bytes(kMediaFolderName) + ":") ||
+        ContainsIgnoringCase(parentPath, mxf)) {
         return parentPath.substr(0, parentPath.find(':'));
     }
     return parentPath;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "catalogue/mob_id.h"
 #include "catalogue/sifted_folder_finder.h"
 #include "catalogue/worker.h"
 #include "platform/file_facts.h"
@@ -29,8 +30,8 @@ public:
     std::string GetDateString() const;
     // Whether the file exists; from facts, like GetSize.
     bool FileExists() const;
-    // The volume's name for a file in or below a folder "OMFI MediaFiles", else the colon
-    // path of the folder that holds the file.
+    // The volume's name for a file in or below a media folder ("OMFI MediaFiles", or one
+    // inside "Avid MediaFiles:MXF"), else the colon path of the folder that holds the file.
     std::string GetVolume() const;
     const std::string& GetInformationSource() const { return informationsource; }
 
@@ -74,6 +75,10 @@ public:
     std::optional<Bytes> fileproject;
     Bytes premob;
     Bytes postmob;
+    // The mob id as numbers, which a bin holds in its own byte order: from the database's 8
+    // bytes read in the database's byte order, or from an MXF file's own UMID. None when
+    // neither gave one.
+    std::optional<MobIdPair> mobid;
     std::optional<FolderItem> file;
     // What the scan that made this record saw of its file, for status lines and rows: a
     // picture of that moment, not a promise. The commands ask the disk. None for a record

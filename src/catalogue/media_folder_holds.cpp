@@ -2,16 +2,16 @@
 
 #include <set>
 
-#include "catalogue/media_names.h"
+#include "catalogue/media_folders.h"
 
 namespace mt {
 
 std::optional<FolderItem> MediaFolderOf(const MediaFile& media) {
     if (!media.file) return std::nullopt;
     std::optional<FolderItem> folder = media.file->Parent();
-    if (!folder || EqualsIgnoringCase(folder->NameView(), kMediaFolderName)) return folder;
+    if (!folder || IsMediaFolder(*folder)) return folder;
     std::optional<FolderItem> above = folder->Parent();
-    if (above && EqualsIgnoringCase(above->NameView(), kMediaFolderName)) return above;
+    if (above && IsMediaFolder(*above)) return above;
     return folder;
 }
 

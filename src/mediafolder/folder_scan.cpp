@@ -1,6 +1,9 @@
 // The file-by-file scan of a media folder and of its "_sifted" subfolders.
 
+#include <cstring>
+
 #include "catalogue/media_file_identification.h"
+#include "catalogue/mxf_header.h"
 #include "mediafolder/catalogue_reading.h"
 #include "mediafolder/sidecar_reunion.h"
 #include "mediafolder/tarnwicker.h"
@@ -13,10 +16,36 @@ namespace {
 bool IsMediaExtension(std::string_view name) {
     size_t dot = name.rfind('.');
     std::string_view extension = dot == std::string_view::npos ? name : name.substr(dot + 1);
-    for (std::string_view known : {"omf", "wav", "aif", "sd2"}) {
+    for (std::string_view known : {"omf", "wav", "aif", "sd2", "mxf"}) {
         if (EqualsIgnoringCase(extension, known)) return true;
     }
     return false;
+}
+
+// What the gather reads of an MXF file: its header's project and id, carried as the gather's
+// bytes (the project's length in 4 bytes, the project, the 32-byte id or nothing).
+std::optional<Bytes> ReadMxfProjectAndId(ReadableFile& data) {
+    const std::optional<MxfHeader> header = ReadMxfHeader(data);
+    if (!header) return std::nullopt;
+    const uint32_t length = static_cast<uint32_t>(header->project.size());
+    Bytes packed(reinterpret_cast<const char*>(&length), sizeof length);
+    return packed + header->project + header->fileId;
+}
+
+struct MxfProjectAndId {
+    Bytes project;
+    std::optional<MobIdPair> mobid;
+};
+
+MxfProjectAndId UnpackMxfProjectAndId(const std::optional<Bytes>& packed) {
+    MxfProjectAndId result;
+    uint32_t length = 0;
+    if (!packed || packed->size() < sizeof length) return result;
+    std::memcpy(&length, packed->data(), sizeof length);
+    if (packed->size() < sizeof length + length) return result;
+    result.project = packed->substr(sizeof length, length);
+    result.mobid = MobIdPair::FromUmid(std::string_view(*packed).substr(sizeof length + length));
+    return result;
 }
 }  // namespace
 
@@ -106,27 +135,52 @@ void Tarnwicker::ReadAFolder(const std::optional<FolderItem>& folder,
     const std::vector<bool> recorded =
         inMediaFolder ? reading_->RecordedExactly(mediaNames) : std::vector<bool>();
     std::vector<int> taken;
-    std::vector<FactsRequest> requests;
+    // The MXF files are read for their headers, the others for their trailers: two passes.
+    std::vector<FactsRequest> requests, mxfRequests;
+    std::vector<std::pair<bool, size_t>> requestOf;  // of each taken file: MXF, position
     for (size_t k = 0; k < mediaEntries.size(); ++k) {
         const int i = mediaEntries[k];
         if (!(inMediaFolder && (recorded[k] || reading_->Recorded(list.Name(i), isEntry)))) {
             taken.push_back(i);
-            requests.push_back({list.Name(i), true});
+            const bool mxf = HasMxfExtension(list.Name(i));
+            std::vector<FactsRequest>& into = mxf ? mxfRequests : requests;
+            requestOf.push_back({mxf, into.size()});
+            into.push_back({list.Name(i), true});
         }
     }
-    // Size, date, metadata and the trailer's project of every file in one pass.
-    const std::vector<GatheredFacts> gathered = folder->fileSystem().folderFacts().Gather(
-        folder->ShellPath(), list.Entries(), requests, ReadProjectFromTrailerInOneRead);
+    // Size, date, metadata and what names the project, of every file in one pass.
+    FolderFacts& facts = folder->fileSystem().folderFacts();
+    const std::vector<GatheredFacts> gathered =
+        requests.empty() ? std::vector<GatheredFacts>()
+                         : facts.Gather(folder->ShellPath(), list.Entries(), requests,
+                                        ReadProjectFromTrailerInOneRead);
+    const std::vector<GatheredFacts> mxfGathered =
+        mxfRequests.empty() ? std::vector<GatheredFacts>()
+                            : facts.Gather(folder->ShellPath(), list.Entries(), mxfRequests,
+                                           ReadMxfProjectAndId);
+    // The files of an MXF media folder itself go under their project's plain name, so that a
+    // project spread over several folders is one; elsewhere the folder's name follows.
+    const bool plainNames = kind == MediaFolderKind::Mxf && mediafolder &&
+                            folder->ShellPath() == mediafolder->ShellPath();
     size_t next = 0;
     for (int i = 0; i < list.Count(); ++i) {
         if (next < taken.size() && taken[next] == i) {
             auto media = std::make_shared<MediaFile>();
             media->filename = list.Name(i);
             media->file = list.Item(i);
-            media->facts = gathered[next].facts;
-            media->fileproject =
-                media->ProjectFromGathered(gathered[next].facts, gathered[next].read);
-            media->project = *media->fileproject + "[" + folderName + "]";
+            const auto [mxf, at] = requestOf[next];
+            const GatheredFacts& found = mxf ? mxfGathered[at] : gathered[at];
+            media->facts = found.facts;
+            if (mxf) {
+                MxfProjectAndId header = UnpackMxfProjectAndId(found.read);
+                media->fileproject = std::move(header.project);
+                media->mobid = header.mobid;
+                if (media->mobid) media->premob = media->mobid->InByteOrder(false);
+            } else {
+                media->fileproject = media->ProjectFromGathered(found.facts, found.read);
+            }
+            media->project =
+                plainNames ? *media->fileproject : *media->fileproject + "[" + folderName + "]";
             projectdict.Set(media->project, media->project);
             media->informationsource = 'F';  // from the file (a literal trips GCC 12's -Wrestrict)
             MediaFiles.push_back(std::move(media));

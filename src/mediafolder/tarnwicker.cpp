@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "catalogue/mxf_header.h"
 #include "mediafolder/catalogue_reading.h"
 #include "mediafolder/media_database_reader.h"
 #include "platform/binary_stream.h"
@@ -25,11 +26,24 @@ Tarnwicker::Tarnwicker(std::optional<FolderItem> item, bool isFolder)
     : reading_(std::make_unique<CatalogueReading>()) {
     if (isFolder) {
         mediafolder = std::move(item);
+        if (mediafolder) {
+            for (const DirEntry& entry : mediafolder->fileSystem().List(mediafolder->ShellPath())) {
+                if (!entry.isFolder && HasMxfExtension(entry.name)) kind = MediaFolderKind::Mxf;
+            }
+        }
         CheckMediaFolder();
     } else {
         myvolume = std::move(item);
         CheckVolume();
     }
+}
+
+Tarnwicker::Tarnwicker(FolderItem volume, FolderItem mxfFolder)
+    : myvolume(std::move(volume)),
+      mediafolder(std::move(mxfFolder)),
+      kind(MediaFolderKind::Mxf),
+      reading_(std::make_unique<CatalogueReading>()) {
+    CheckMediaFolder();
 }
 
 Tarnwicker::~Tarnwicker() = default;
@@ -63,6 +77,12 @@ void Tarnwicker::CheckMediaFolder() {
     DatabaseHeader header = ReadDatabaseHeader(*stream);
     databasecount = header.count;
     databaseLittleEndian = header.littleEndian;
+    databaseKnownLayout = header.knownLayout;
+    // A layout this reader does not know is never read as one it knows: no garbage names.
+    if (!header.knownLayout) {
+        error = "cannot read database";
+        return;
+    }
     if (static_cast<int64_t>(mediafolder->Count()) < static_cast<int64_t>(databasecount) + 2) {
         error = "database not up to date";
     }
@@ -72,7 +92,7 @@ void Tarnwicker::ReadDatabase() {
     projectdict.Clear();
     reading_->StartAnew(std::move(MediaFiles));
     MediaFiles.clear();
-    if (!databasefile || !databasefile->Exists()) {
+    if (!databasefile || !databasefile->Exists() || !databaseKnownLayout) {
         ReadFolders(true);
         return;
     }
@@ -93,6 +113,7 @@ void Tarnwicker::ReadDatabase() {
         auto media = std::make_shared<MediaFile>();
         media->file = mediafolder->Child(record.filename);
         requests.push_back(RequestFor(*media));
+        media->mobid = MobIdPair::FromDatabaseId(record.premob, header.littleEndian);
         media->premob = std::move(record.premob);
         media->filename = std::move(record.filename);
         media->project = std::move(record.project);
@@ -166,15 +187,20 @@ std::vector<MediaFileList> Tarnwicker::GetFilesForProjects(const std::vector<Byt
 
 std::string Tarnwicker::Name() const { return myvolume ? myvolume->Name() : std::string(); }
 
-std::string Tarnwicker::DumpStatus() {
-    std::string line;
-    if (myvolume) {
-        line = myvolume->Name();
-    } else if (mediafolder) {
-        line = mediafolder->ShellPath();
-    } else {
-        return {};
+std::string Tarnwicker::DisplayName() const {
+    if (myvolume && kind == MediaFolderKind::Mxf && mediafolder) {
+        std::string path = mediafolder->FolderColonPath();
+        if (!path.empty() && path.back() == ':') path.pop_back();
+        return path;
     }
+    if (myvolume) return myvolume->Name();
+    if (mediafolder) return mediafolder->ShellPath();
+    return {};
+}
+
+std::string Tarnwicker::DumpStatus() {
+    if (!myvolume && !mediafolder) return {};
+    std::string line = DisplayName();
     line += " - " + std::to_string(databasecount) + " Files " + MegaString(GetSize());
     if (!error.empty()) line += " - " + error;
     return line;

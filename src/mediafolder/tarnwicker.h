@@ -1,8 +1,10 @@
 #pragma once
-// One media folder and its catalogue: the folder "OMFI MediaFiles" at the top of a volume,
-// or a folder of media files that the user added. It locates and judges the folder and its
-// media database when made, reads its media files into MediaFiles (from the database, then
-// file by file), answers which projects it holds, and sifts them into folders of their own.
+// One media folder and its catalogue: the folder "OMFI MediaFiles" at the top of a volume, one
+// of the volume's MXF media folders ("Avid MediaFiles/MXF/1"), or a folder of media files that
+// the user added. It locates and judges the folder and its media database when made, reads its
+// media files into MediaFiles (from the database, then file by file), answers which projects it
+// holds, and sifts them into folders of their own. Only finding the folder and reading a
+// file's project differ between the kinds.
 
 #include <memory>
 #include <optional>
@@ -17,19 +19,30 @@ namespace mt {
 
 class CatalogueReading;
 
+// The layout of a media folder: "OMFI MediaFiles" (each file's project from its trailer or
+// resource, a folder's projects named with the folder in brackets) or MXF (each file's project
+// from its header, under the project's plain name, so that one project spread over several
+// folders is one).
+enum class MediaFolderKind { Omfi, Mxf };
+
 class Tarnwicker : public Worker {
 public:
-    // isFolder false: item is a mounted volume; true: item is a media folder the user added.
-    // Runs the checks, which leave their verdict in error.
+    // isFolder false: item is a mounted volume; true: item is a media folder the user added,
+    // read as an MXF media folder when it holds .mxf files. Runs the checks, which leave their
+    // verdict in error.
     Tarnwicker(std::optional<FolderItem> item, bool isFolder);
+    // The MXF media folder mxfFolder of volume (FindMxfMediaFolders).
+    Tarnwicker(FolderItem volume, FolderItem mxfFolder);
     ~Tarnwicker() override;
 
     // Locates and judges the media database: "no OMFI MediaFolder", "no Media Database",
-    // "cannot read database" or "database not up to date" in error; empty when usable.
+    // "cannot read database" (also for a database of a layout the reader does not know) or
+    // "database not up to date" in error; empty when usable.
     void CheckMediaFolder();
     // Replaces the catalogue: the database's records, then the folder scan of the media
     // folder and its "_sifted" subfolders, which adds only what the records do not list
-    // (each file is catalogued once). Without a database file, the folder scan alone.
+    // (each file is catalogued once). Without a database file, or with one whose layout the
+    // reader does not know, the folder scan alone.
     void ReadDatabase();
     // Scans the "_sifted" subfolders, and the media folder itself first when asked, having
     // put back beside its file each sidecar that an interrupted move left apart from it
@@ -37,7 +50,8 @@ public:
     // has it. True when the repair moved a sidecar.
     bool ReadFolders(bool includeMediaFolder, const std::vector<DirEntry>* mediaListing = nullptr);
     // Catalogues the media files lying directly in folder, each under the project read from
-    // it followed by the folder's name in brackets; every such project enters projectdict.
+    // it followed by the folder's name in brackets (the project's plain name for the files of
+    // an MXF media folder itself); every such project enters projectdict.
     // In the media folder, files that the database's records name (ignoring letter case) are
     // left to those records. Appends; clears nothing. The facts of each file (size, date,
     // metadata) are taken in the same pass that reads its trailer.
@@ -61,9 +75,13 @@ public:
     void Sift();
     // The volume's name; empty for a folder that the user added.
     std::string Name() const;
+    // What the row of this folder is called: the volume's name for its "OMFI MediaFiles", the
+    // colon path for an MXF media folder ("Media:Avid MediaFiles:MXF:1"), the path of a folder
+    // that the user added.
+    std::string DisplayName() const;
     bool Scanned() const { return pscanned; }
     void Scanned(bool value) { pscanned = value; }
-    // "<name or path> - <database count> Files <size>[ - <error>]".
+    // "<DisplayName> - <database count> Files <size>[ - <error>]".
     std::string DumpStatus();
 
     std::optional<FolderItem> myvolume;
@@ -71,6 +89,9 @@ public:
     std::optional<FolderItem> databasefile;
     int32_t databasecount = 0;
     bool databaseLittleEndian = false;
+    // False for a database whose layout the reader does not know: it is never read.
+    bool databaseKnownLayout = true;
+    MediaFolderKind kind = MediaFolderKind::Omfi;
     std::string error;
     CaseInsensitiveDictionary projectdict;
     // What the last read put right in the media folder's tree (sidecars put back beside their

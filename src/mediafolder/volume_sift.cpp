@@ -10,11 +10,10 @@ namespace mt {
 void Tarnwicker::Sift() {
     if (!Scanned()) ReadDatabase();
     std::vector<std::string> lines;
-    if (myvolume) {
+    if (myvolume && kind == MediaFolderKind::Omfi) {
         lines.push_back(DateStamp() + " Sift Volume " + myvolume->Name());
     } else {
-        lines.push_back(DateStamp() + " Sift Folder " +
-                        (mediafolder ? mediafolder->ShellPath() : std::string()));
+        lines.push_back(DateStamp() + " Sift Folder " + DisplayName());
     }
     // Another process moving or copying files here would meet this sift half way.
     MediaFolderHolds holds;

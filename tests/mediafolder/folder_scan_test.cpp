@@ -54,7 +54,7 @@ TEST(FolderScanTest, TakesMediaFilesByTheirLastNameField) {
         {"Clip.OMF", true},   {"clip.wav", true},        {"tone.aif", true}, {"voice.sd2", true},
         {"take.aiff", false}, {"notes.txt", false},      {"omf", true},      {"WAV", true},
         {"x.omf.txt", false}, {"archive.txt.omf", true}, {"wav.", false},    {"sd2x", false},
-        {".x.omf", false},    {"._Clip.OMF", false},     {"Aif.mxf", false},
+        {".x.omf", false},    {"._Clip.OMF", false},     {"tone.mxf", true},
     };
     for (const auto& e : entries) WriteMediaFile(volume.media + "/" + e.name, "Spot30", 100);
     MakeFolder(volume.media + "/folder.omf");
@@ -72,8 +72,10 @@ TEST(FolderScanTest, TakesMediaFilesByTheirLastNameField) {
     for (const auto& m : folder->MediaFiles) {
         SCOPED_TRACE(m->filename);
         EXPECT_EQ(m->informationsource, "F");
-        // A name without one of the three endings is not read for its project.
-        const bool readable = m->filename.find('.') != Bytes::npos;
+        // A name without one of the three endings is not read for its project; an .mxf file
+        // is read for its header, which this one, no MXF file, has not.
+        const bool readable =
+            m->filename.find('.') != Bytes::npos && !EndsWithIgnoringCase(m->filename, ".mxf");
         EXPECT_EQ(m->project, readable ? "Spot30[OMFI MediaFiles]" : "[OMFI MediaFiles]");
         EXPECT_EQ(m->fileproject, readable ? "Spot30" : "");
         EXPECT_FALSE(m->online);
