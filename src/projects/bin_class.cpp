@@ -8,25 +8,53 @@
 
 namespace mt {
 
-std::vector<bool> BinClass::Search(const std::vector<std::string_view>& ids) {
-    const bool anyId =
-        std::any_of(ids.begin(), ids.end(), [](std::string_view id) { return !id.empty(); });
-    if (!file || !anyId) return std::vector<bool>(ids.size(), false);
-    auto data = file->OpenData();
-    if (!data) return std::vector<bool>(ids.size(), false);
-    return FindEachInPlace(*data, ids, YieldToEventLoop);
+namespace {
+
+// The bytes that stand for media's id in a bin of that byte order: its two numbers as the bin
+// writes them, or, for an id known only as bytes (or a bin whose order is not known), the bytes
+// as stored.
+std::string_view IdInBin(const MediaFile& media, BinByteOrder order, Bytes& room) {
+    if (media.mobid && order != BinByteOrder::Unknown) {
+        room = media.mobid->InByteOrder(order == BinByteOrder::Little);
+        return room;
+    }
+    return media.premob;
 }
 
-bool BinClass::Used(const MediaFile& media) { return Search({media.premob}).front(); }
+bool HasId(const MediaFile* media) { return media && (media->mobid || !media->premob.empty()); }
+
+// Enough of a bin's start to hold its byte order mark.
+constexpr size_t kHeadBytes = 64;
+
+}  // namespace
+
+std::vector<bool> BinClass::Search(const std::vector<const MediaFile*>& files) {
+    std::vector<bool> none(files.size(), false);
+    if (!file || !std::any_of(files.begin(), files.end(), HasId)) return none;
+    auto data = file->OpenData();
+    if (!data) {
+        byteorder.reset();
+        return none;
+    }
+    Bytes head(kHeadBytes, '\0');
+    head.resize(data->ReadAt(0, head.data(), head.size()));
+    byteorder = BinByteOrderOf(head);
+    // The ids as this bin writes them, side by side; the views stay good as rooms never move.
+    std::vector<Bytes> rooms(files.size());
+    std::vector<std::string_view> ids(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (files[i]) ids[i] = IdInBin(*files[i], *byteorder, rooms[i]);
+    }
+    return FindEachInPlace(*data, ids, YieldToEventLoop, head);
+}
+
+bool BinClass::Used(const MediaFile& media) { return Search({&media}).front(); }
 
 void BinClass::AddMediaFiles(const MediaFileList& files) {
-    // The ids are looked at where the files hold them.
-    std::vector<std::string_view> ids;
-    ids.reserve(files.size());
-    for (const MediaFilePtr& media : files) {
-        ids.push_back(media ? std::string_view(media->premob) : std::string_view());
-    }
-    const std::vector<bool> used = Search(ids);
+    std::vector<const MediaFile*> media;
+    media.reserve(files.size());
+    for (const MediaFilePtr& each : files) media.push_back(each.get());
+    const std::vector<bool> used = Search(media);
     for (size_t i = 0; i < files.size(); ++i) {
         if (used[i]) MediaFiles.push_back(files[i]);
         YieldToEventLoop();
@@ -38,7 +66,9 @@ Bytes BinClass::Name() const { return file ? file->Name() : Bytes(); }
 int BinClass::GetCount() { return CountMembersOnDisk(); }
 
 std::string BinClass::DumpStatus() {
-    return Name() + " - " + std::to_string(GetCount()) + " Files " + MegaString(GetSize());
+    std::string line = Name() + " - " + std::to_string(GetCount()) + " Files " + MegaString(GetSize());
+    if (byteorder == BinByteOrder::Unknown) line += " - no bin of the editing system";
+    return line;
 }
 
 void BinClass::CopyBin(const FolderItem& folder) {

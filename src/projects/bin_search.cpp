@@ -258,7 +258,10 @@ private:
 // keeps, so every byte is read once.
 class PieceReader {
 public:
-    PieceReader(ReadableFile& file, size_t overlap) : file_(file), carry_(overlap, '\0') {}
+    // head: the file's first bytes, read already; the first piece holds them.
+    PieceReader(ReadableFile& file, size_t overlap, std::string_view head)
+        : file_(file), carry_(overlap, '\0'), head_(head.substr(0, kBinSearchWindow)),
+          position_(head_.size()) {}
 
     // Fills buffer (room for kBinSearchWindow + overlap) with the next piece after the kept
     // bytes; its size, or 0 at the end (or at the first read that gives nothing).
@@ -267,14 +270,20 @@ public:
         if (ended_) return 0;
         assert(kept_ <= carry_.size());
         std::memcpy(buffer, carry_.data(), kept_);
-        const size_t got = file_.ReadAt(position_, buffer + kept_, kBinSearchWindow);
-        if (got == 0) {
+        size_t had = kept_;
+        if (!head_.empty()) {
+            std::memcpy(buffer + had, head_.data(), head_.size());
+            had += head_.size();
+        }
+        const size_t got = file_.ReadAt(position_, buffer + had, kBinSearchWindow - head_.size());
+        if (got == 0 && had == kept_) {
             ended_ = true;
             return 0;
         }
+        head_ = {};
         assert(got <= kBinSearchWindow);
         position_ += got;
-        const size_t size = kept_ + got;
+        const size_t size = had + got;
         kept_ = std::min(carry_.size(), size);
         std::memcpy(carry_.data(), buffer + size - kept_, kept_);
         return size;
@@ -286,6 +295,7 @@ private:
     SpinThenBlockMutex turn_;
     ReadableFile& file_;
     Bytes carry_;
+    std::string_view head_;
     size_t kept_ = 0;
     uint64_t position_ = 0;
     bool ended_ = false;
@@ -300,9 +310,9 @@ std::vector<bool> FindEach(ReadableFile& file, const std::vector<Bytes>& needles
 }
 
 std::vector<bool> FindEachInPlace(ReadableFile& file, std::span<const std::string_view> needles,
-                                  const std::function<void()>& afterPiece) {
+                                  const std::function<void()>& afterPiece, std::string_view head) {
     NeedleSet set(needles);
-    PieceReader reader(file, set.Overlap());
+    PieceReader reader(file, set.Overlap(), head);
     const size_t bufferSize = kBinSearchWindow + set.Overlap();
     auto searchPieces = [&](const std::atomic<bool>* stop, bool eachPiece) {
         Bytes buffer(bufferSize, '\0');

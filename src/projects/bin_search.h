@@ -30,8 +30,10 @@ inline constexpr size_t kBinSearchWindow = size_t(1) << 17;
 std::vector<bool> FindEach(ReadableFile& file, const std::vector<Bytes>& needles,
                            const std::function<void()>& afterPiece = {});
 // The same for needles the caller holds elsewhere: nothing of them is copied but 8 bytes of
-// each mob id.
+// each mob id. head: the first bytes of the file, which the caller has read already (to learn
+// the bin's byte order): the search takes them as read and reads on after them.
 std::vector<bool> FindEachInPlace(ReadableFile& file, std::span<const std::string_view> needles,
-                                  const std::function<void()>& afterPiece = {});
+                                  const std::function<void()>& afterPiece = {},
+                                  std::string_view head = {});
 
 }  // namespace mt

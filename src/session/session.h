@@ -95,8 +95,10 @@ public:
 
     // --- Entry points: each refused while another runs ----------------------------------
 
-    // The window opened (BuildVolumeList): "Detecting Volumes", one selected row per mounted
-    // volume, each judged at once, the same folder never twice; "Ready".
+    // The window opened (BuildVolumeList): "Detecting Volumes", one selected row per media
+    // folder of each mounted volume ("OMFI MediaFiles", and each MXF media folder in "Avid
+    // MediaFiles/MXF"; one row that says so for a volume with neither), each judged at once,
+    // the same folder never twice; "Ready".
     Outcome BuildVolumeList();
     // Timer1: the first, unforced scan; then ScanButton and TabPanel1 enabled.
     Outcome FirstScan();
@@ -166,6 +168,8 @@ private:
     void AddVolume(const FolderItem& volume);
     void AddFolderRow(const std::string& path);
     void AddVolumeRow(TarnwickerPtr folder, std::string key);
+    // Whether a row stands for what key names already.
+    bool IsListed(const std::string& key) const;
     // The volume scan, in its steps: every row's catalogue read (folders gets their
     // Tarnwickers, the row texts follow) giving the merged project names; the lists emptied;
     // the file rows refilled meanwhile (FileRowsRefill) while the project lists are filled;

@@ -1,5 +1,8 @@
 // Session: the Volumes list, the volume scan that fills the project lists, and the file rows.
 
+#include <algorithm>
+
+#include "mediafolder/mxf_folders.h"
 #include "projects/volume_scan.h"
 #include "session/file_rows_refill.h"
 #include "session/picked_path.h"
@@ -40,18 +43,31 @@ Outcome Session::BuildVolumeList() {
 void Session::AddVolume(const FolderItem& volume) {
     // The volume is read through this session's file system, whoever listed it.
     FolderItem top(volume.ShellPath(), volume.VolumeRoot(), fs_);
-    std::string key = VolumeKey(fs_, top);
-    for (const auto& listed : volumeKeys_) {
-        if (listed == key) return;
+    const std::vector<FolderItem> mxfFolders = FindMxfMediaFolders(top);
+    // A row for its "OMFI MediaFiles", and one for each MXF media folder; a volume with
+    // neither has its one row, which says so.
+    if (mxfFolders.empty() || top.Child(Bytes(kMediaFolderName)).IsFolder()) {
+        std::string key = VolumeKey(fs_, top);
+        if (!IsListed(key)) {
+            AddVolumeRow(std::make_shared<Tarnwicker>(top, false), std::move(key));
+        }
     }
-    AddVolumeRow(std::make_shared<Tarnwicker>(std::move(top), false), std::move(key));
+    for (const FolderItem& folder : mxfFolders) {
+        const auto resolved = fs_.Resolve(folder.ShellPath());
+        std::string key = resolved ? *resolved : folder.ShellPath();
+        if (!IsListed(key)) {
+            AddVolumeRow(std::make_shared<Tarnwicker>(top, folder), std::move(key));
+        }
+    }
+}
+
+bool Session::IsListed(const std::string& key) const {
+    return std::find(volumeKeys_.begin(), volumeKeys_.end(), key) != volumeKeys_.end();
 }
 
 void Session::AddFolderRow(const std::string& path) {
     std::string key = ResolvePicked(fs_, path);
-    for (const auto& listed : volumeKeys_) {
-        if (listed == key) return;
-    }
+    if (IsListed(key)) return;
     AddVolumeRow(std::make_shared<Tarnwicker>(FolderItem::OnItsVolume(key, fs_), true), key);
 }
 
