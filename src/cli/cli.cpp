@@ -27,8 +27,10 @@ constexpr const char* kUsage =
     "  copy-bin BIN TARGET        copy the media files that BIN uses into TARGET\n"
     "  bin BIN                    list the media files that BIN uses\n"
     "\n"
-    "VOLUME is the top folder of a volume holding \"OMFI MediaFiles\"; --folder adds a\n"
-    "folder of media files as it is. At least one of them is needed.\n"
+    "VOLUME is the top folder of a volume holding \"OMFI MediaFiles\" or \"Avid\n"
+    "MediaFiles/MXF\" folders (\"1\", \"2\", ...), each of them a media folder of its own;\n"
+    "--folder adds a folder of media files as it is (of MXF media when it holds .mxf files).\n"
+    "At least one of them is needed.\n"
     "mactarnwick-cli --version prints the version.\n";
 
 struct Command {

@@ -155,9 +155,9 @@ void Tarnwicker::ReadAFolder(const std::optional<FolderItem>& folder,
                          : facts.Gather(folder->ShellPath(), list.Entries(), requests,
                                         ReadProjectFromTrailerInOneRead);
     const std::vector<GatheredFacts> mxfGathered =
-        mxfRequests.empty() ? std::vector<GatheredFacts>()
-                            : facts.Gather(folder->ShellPath(), list.Entries(), mxfRequests,
-                                           ReadMxfProjectAndId);
+        mxfRequests.empty()
+            ? std::vector<GatheredFacts>()
+            : facts.Gather(folder->ShellPath(), list.Entries(), mxfRequests, ReadMxfProjectAndId);
     // The files of an MXF media folder itself go under their project's plain name, so that a
     // project spread over several folders is one; elsewhere the folder's name follows.
     const bool plainNames = kind == MediaFolderKind::Mxf && mediafolder &&

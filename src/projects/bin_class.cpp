@@ -66,7 +66,8 @@ Bytes BinClass::Name() const { return file ? file->Name() : Bytes(); }
 int BinClass::GetCount() { return CountMembersOnDisk(); }
 
 std::string BinClass::DumpStatus() {
-    std::string line = Name() + " - " + std::to_string(GetCount()) + " Files " + MegaString(GetSize());
+    std::string line =
+        Name() + " - " + std::to_string(GetCount()) + " Files " + MegaString(GetSize());
     if (byteorder == BinByteOrder::Unknown) line += " - no bin of the editing system";
     return line;
 }

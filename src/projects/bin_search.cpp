@@ -260,7 +260,9 @@ class PieceReader {
 public:
     // head: the file's first bytes, read already; the first piece holds them.
     PieceReader(ReadableFile& file, size_t overlap, std::string_view head)
-        : file_(file), carry_(overlap, '\0'), head_(head.substr(0, kBinSearchWindow)),
+        : file_(file),
+          carry_(overlap, '\0'),
+          head_(head.substr(0, kBinSearchWindow)),
           position_(head_.size()) {}
 
     // Fills buffer (room for kBinSearchWindow + overlap) with the next piece after the kept

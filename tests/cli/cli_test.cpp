@@ -541,5 +541,72 @@ TEST_F(BuiltCliScanTest, SiftVolumeGivesTheSameFoldersWithAndWithoutDatabase) {
 }
 #endif
 
+// Today's media through the command line: a volume whose media lie in "Avid MediaFiles/MXF/1"
+// and "/2" beside "OMFI MediaFiles" is scanned, sifted, unsifted, copied and searched by a bin
+// as one of "OMFI MediaFiles" alone is.
+TEST(CliMxfTest, EveryCommandWorksOnMxfMediaFolders) {
+    TempFolder temp;
+    const TestVolume volume = BuildVolume(
+        temp.path(), "Media",
+        {{.files = {{"Spot30 old.omf", "Spot30", 900}}},
+         {.path = "Avid MediaFiles/MXF/1",
+          .files = {{"Spot30 V1.mxf", "Spot30", 3000, true}, {"Trailer V1.mxf", "Trailer", 2500}},
+          .database = Database::LittleEndian,
+          .firstMobId = 100,
+          .format = FileFormat::Mxf},
+         {.path = "Avid MediaFiles/MXF/2",
+          .files = {{"Spot30 V2.mxf", "Spot30", 1500}},
+          .database = Database::None,
+          .firstMobId = 200,
+          .format = FileFormat::Mxf}});
+    const std::string mxf = volume.top + "/Avid MediaFiles/MXF";
+
+    CliRun scan = Cli({"scan", volume.top});
+    EXPECT_EQ(scan.status, 0);
+    const std::vector<std::string> folders = Kind(scan, "volume");
+    ASSERT_EQ(folders.size(), 3u);
+    EXPECT_EQ(folders[1].rfind("Media:Avid MediaFiles:MXF:1 - 2 Files ", 0), 0u) << folders[1];
+    EXPECT_EQ(Kind(scan, "project").front().rfind("Spot30 - 3 Files ", 0), 0u);
+
+    CliRun sift = Cli({"sift-project", "Spot30", volume.top});
+    EXPECT_EQ(sift.status, 0) << ::testing::PrintToString(sift.lines);
+    EXPECT_TRUE(PathExists(mxf + "/1/Spot30_sifted/Spot30 V1.mxf"));
+    EXPECT_TRUE(PathExists(mxf + "/1/Spot30_sifted/._Spot30 V1.mxf"));
+    EXPECT_TRUE(PathExists(mxf + "/2/Spot30_sifted/Spot30 V2.mxf"));
+    EXPECT_TRUE(PathExists(volume.media + "/Spot30_sifted/Spot30 old.omf"));
+
+    CliRun unsift = Cli({"unsift-project", "Spot30[Spot30_sifted]", volume.top});
+    EXPECT_EQ(unsift.status, 0) << ::testing::PrintToString(unsift.lines);
+    EXPECT_TRUE(PathExists(mxf + "/1/Spot30 V1.mxf"));
+    EXPECT_TRUE(PathExists(mxf + "/2/Spot30 V2.mxf"));
+
+    const std::string target = temp.Path("Delivery");
+    CliRun copy = Cli({"copy-project", "Spot30", target, volume.top});
+    EXPECT_EQ(copy.status, 0) << ::testing::PrintToString(copy.lines);
+    EXPECT_EQ(ListFolder(target), (std::vector<std::string>{"._Spot30 V1.mxf", "Spot30 V1.mxf",
+                                                            "Spot30 V2.mxf", "Spot30 old.omf"}));
+
+    // A little-endian bin, as the editing system writes them here, using two of the MXF files.
+    const std::string bin = temp.Path("Scene 12.avb");
+    Bytes bytes = BinHeader(BinByteOrder::Little) + Payload(200, 2);
+    for (const Bytes name : {"Spot30 V2.mxf", "Trailer V1.mxf"}) {
+        bytes += Payload(30, 4) +
+                 MobIdPair::FromDatabaseId(volume.MobIdOf(name), false)->InByteOrder(true);
+    }
+    WriteFileBytes(bin, bytes);
+    CliRun listBin = Cli({"bin", bin, volume.top});
+    EXPECT_EQ(listBin.status, 0);
+    EXPECT_EQ(Kind(listBin, "file"), (std::vector<std::string>{"Trailer V1.mxf", "Spot30 V2.mxf"}));
+    CliRun copyBin = Cli({"copy-bin", bin, temp.Path("Cut"), volume.top});
+    EXPECT_EQ(copyBin.status, 0);
+    EXPECT_EQ(ListFolder(temp.Path("Cut")),
+              (std::vector<std::string>{"Spot30 V2.mxf", "Trailer V1.mxf"}));
+
+    CliRun siftVolume = Cli({"sift-volume", volume.top});
+    EXPECT_EQ(siftVolume.status, 0) << ::testing::PrintToString(siftVolume.lines);
+    EXPECT_TRUE(PathExists(mxf + "/1/Trailer_sifted/Trailer V1.mxf"));
+    EXPECT_TRUE(PathExists(mxf + "/2/Spot30_sifted/Spot30 V2.mxf"));
+}
+
 }  // namespace
 }  // namespace mt

@@ -100,6 +100,39 @@ private slots:
         QVERIFY(harness.RowStartingWith("ProjectList", "Spot30 - ") >= 0);
     }
 
+    // A volume of today's media: each MXF media folder a row of its own, named by its colon
+    // path; one project over all the folders one row; no control changed for it.
+    void mxfMediaFoldersAreRowsOfTheirOwn() {
+        WindowHarness harness;
+        BuildVolume(harness.temp.path(), "Media",
+                    {{.files = {Clip("Spot30 old.omf", "Spot30", 900)}},
+                     {.path = "Avid MediaFiles/MXF/1",
+                      .files = {Clip("Spot30 V1.mxf", "Spot30", 3000)},
+                      .firstMobId = 100,
+                      .format = FileFormat::Mxf},
+                     {.path = "Avid MediaFiles/MXF/2",
+                      .files = {Clip("Spot30 V2.mxf", "Spot30", 1500)},
+                      .database = Database::None,
+                      .firstMobId = 200,
+                      .format = FileFormat::Mxf}});
+        harness.volumes = {harness.temp.Path("Media")};
+        QVERIFY(harness.OpenAndScan());
+
+        const QStringList volumes = harness.Texts("Volumelist");
+        QCOMPARE(volumes.size(), 3);
+        QVERIFY2(volumes[0].startsWith("Media - 1 Files "), qPrintable(volumes[0]));
+        QVERIFY2(volumes[1].startsWith("Media:Avid MediaFiles:MXF:1 - 1 Files "),
+                 qPrintable(volumes[1]));
+        QVERIFY2(volumes[2].startsWith("Media:Avid MediaFiles:MXF:2 - 0 Files "),
+                 qPrintable(volumes[2]));
+        QVERIFY(harness.RowStartingWith("ProjectList", "Spot30 - 3 Files ") >= 0);
+        QCOMPARE(harness.Texts("ProjectList").size(), 1);
+        QStringList names = harness.FileColumn(FileRow::kName);
+        names.sort();
+        QCOMPARE(names, QStringList({"Spot30 V1.mxf", "Spot30 V2.mxf", "Spot30 old.omf"}));
+        QVERIFY(harness.boxes.shown.empty());
+    }
+
     void scanFillsTheListsAndTheFileList() {
         WindowHarness harness;
         TwoVolumes(harness);
