@@ -18,6 +18,7 @@
 
 #include "bench_cases.h"
 #include "catalogue/media_names.h"
+#include "catalogue/mxf_header.h"
 #include "fixtures/volume_builder.h"
 #include "session/session.h"
 
@@ -61,6 +62,36 @@ size_t MinimalScanLoop(const std::string& folder) {
                     ++found;
                 }
             }
+        }
+        (void)::flistxattr(fd, attributes, sizeof attributes);
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// The least a scan of a folder of MXF files must do per file, on one thread: list the folder,
+// then open each file, fstat it, read its header (one read of its first 64 KB, or of the whole
+// of a shorter file), list its extended attributes and close it.
+size_t MinimalMxfScanLoop(const std::string& folder) {
+    size_t found = 0;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    std::vector<std::string> names;
+    while (dirent* d = ::readdir(dir)) {
+        if (d->d_name[0] == '.') continue;
+        names.emplace_back(d->d_name);
+    }
+    const int dirfd = ::dirfd(dir);
+    std::vector<char> header(mt::kMxfHeaderFirstRead);
+    char attributes[256];
+    for (const std::string& name : names) {
+        const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            const size_t want = std::min<size_t>(header.size(), static_cast<size_t>(st.st_size));
+            if (::pread(fd, header.data(), want, 0) > 16) ++found;
         }
         (void)::flistxattr(fd, attributes, sizeof attributes);
         ::close(fd);
@@ -314,6 +345,25 @@ void ScanCases(const Settings& settings) {
         PrintBound("peak memory, " + std::to_string(listed) + " files catalogued and listed (MB)",
                    megabytes, 150, "MB");
     }
+
+    // Today's media: an MXF media folder without a database, every file read for its header.
+    const int mxfFiles = small ? 2000 : 20000;
+    std::vector<mt::fixtures::MediaFileSpec> mxfSpecs =
+        mt::fixtures::NumberedFiles(mxfFiles, 200, 256, 0, "clip");
+    for (auto& spec : mxfSpecs) spec.name = spec.name.substr(0, spec.name.size() - 4) + ".mxf";
+    mt::fixtures::TestVolume mxfVolume;
+    const double making = Seconds([&] {
+        mxfVolume = mt::fixtures::BuildVolume(temp.path(), "Today",
+                                              {{.path = "Avid MediaFiles/MXF/1",
+                                                .files = std::move(mxfSpecs),
+                                                .database = mt::fixtures::Database::None,
+                                                .format = mt::fixtures::FileFormat::Mxf}});
+    });
+    PrintInfo("  making the volume of " + std::to_string(mxfFiles) + " MXF files", making, 0,
+              "report");
+    ScanCase(
+        "scan as shown, " + std::to_string(mxfFiles) + " MXF files without a database",
+        {mxfVolume.top}, [&] { return MinimalMxfScanLoop(mxfVolume.media); }, mxfFiles, 1.5, runs);
 
     if (settings.size == Size::Large) {
         const int many = 1000000;

@@ -36,7 +36,8 @@ public:
     const std::string& GetInformationSource() const { return informationsource; }
 
     // The project name stored in the file itself, or the empty text. Reads only the trailer
-    // (or, for Sound Designer II files, one resource); never writes.
+    // (or, for Sound Designer II files, one resource; for an .mxf file, its header); never
+    // writes.
     Bytes GetProjectFromFile() const;
     // The same from what a scan gathered: facts (for the type code) and what the trailer
     // reader gave on the data fork (nullopt when it gave nothing or the fork did not open).

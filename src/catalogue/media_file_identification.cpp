@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "catalogue/media_file.h"
+#include "catalogue/mxf_header.h"
 #include "platform/binary_stream.h"
 #include "platform/mac/resource_fork.h"
 #include "platform/text.h"
@@ -104,6 +105,12 @@ std::optional<Bytes> ReadProjectFromOmf1Resource(const Bytes& fork) {
 
 Bytes MediaFile::GetProjectFromFile() const {
     if (!file) return {};
+    // An MXF file names its project in its header.
+    if (HasMxfExtension(filename)) {
+        auto data = file->OpenData();
+        const std::optional<MxfHeader> header = data ? ReadMxfHeader(*data) : std::nullopt;
+        return header ? header->project : Bytes();
+    }
     const bool eligibleByName = HasTrailerExtension(filename);
     const bool sd2ByName = EndsWithIgnoringCase(filename, ".sd2");
     // The type code costs a metadata read; names usually decide without it.
