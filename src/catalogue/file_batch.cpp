@@ -19,20 +19,31 @@ std::string UndoneLine(const BatchObstacle& obstacle, const MediaFile& media) {
 
 }  // namespace
 
-std::string RunFileBatch(Worker& worker, const MediaFileList& members, FileBatch& batch,
-                         std::vector<std::string>& lines) {
+std::string DoneLine(bool copied, const std::string& from, const std::string& to, double bytes) {
+    return std::string(copied ? "Copied " : "Moved ") + from + " to " + to + ", " +
+           std::to_string(static_cast<uint64_t>(bytes)) + " bytes";
+}
+
+std::string StoppedLine(bool copies, size_t undone) {
+    return "Stopped by the user; " + std::to_string(undone) + (undone == 1 ? " file" : " files") +
+           (copies ? " not copied" : " not moved");
+}
+
+std::string RunFileBatch(Worker& worker, const MediaFileList& members, FileBatch& batch) {
     // A file that several records name is moved or copied once.
     std::unordered_set<std::string> seen;
     auto firstTime = [&seen](const MediaFile& media) {
         return !media.file || seen.insert(media.file->ShellPath()).second;
     };
-    auto stop = [&](const BatchObstacle& obstacle, size_t from) {
+    // The files from member `from` on that are still to be done, each once.
+    auto undone = [&](size_t from, const std::function<void(const MediaFile&)>& each) {
         for (size_t k = from; k < members.size(); ++k) {
             const MediaFilePtr& media = members[k];
-            if (media && media->file && media->FileExists() && firstTime(*media)) {
-                lines.push_back(UndoneLine(obstacle, *media));
-            }
+            if (media && media->file && media->FileExists() && firstTime(*media)) each(*media);
         }
+    };
+    auto stop = [&](const BatchObstacle& obstacle, size_t from) {
+        undone(from, [&](const MediaFile& media) { worker.LogLine(UndoneLine(obstacle, media)); });
         return obstacle.explanation;
     };
 
@@ -45,6 +56,7 @@ std::string RunFileBatch(Worker& worker, const MediaFileList& members, FileBatch
             return kErrorsBox;
         }
     }
+    const bool copies = batch.target.has_value();
     std::string box;
     worker.SetProgress(0);
     const size_t count = members.size();
@@ -52,6 +64,12 @@ std::string RunFileBatch(Worker& worker, const MediaFileList& members, FileBatch
     const CopyProgress within = worker.ProgressWithinFile(done, count);
     for (size_t i = 0; i < count && i < members.size(); ++i) {
         MediaFilePtr media = members[i];
+        if (StopRequested()) {
+            size_t left = 0;
+            undone(i, [&left](const MediaFile&) { ++left; });
+            worker.LogLine(StoppedLine(copies, left));
+            break;
+        }
         if (batch.target && media->file) {
             if (auto gone = batch.target->Gone()) {
                 box = stop(*gone, i);
@@ -60,10 +78,14 @@ std::string RunFileBatch(Worker& worker, const MediaFileList& members, FileBatch
         }
         if (firstTime(*media)) {
             if (!batch.statusPrefix.empty()) worker.SetLabel(batch.statusPrefix + media->filename);
+            const std::string from = media->file ? media->file->ShellPath() : std::string();
+            const double bytes = media->file ? media->GetSize() : 0;
             batch.apply(*media, within);
             if (!media->error.empty()) {
-                lines.push_back(media->error);
-                if (box.empty()) box = kErrorsBox;
+                worker.LogLine(media->error);
+                if (box.empty() && !StopRequested()) box = kErrorsBox;
+            } else if (!media->landed.empty()) {
+                worker.LogLine(DoneLine(copies, from, media->landed, bytes));
             }
         }
         ++done;

@@ -26,10 +26,16 @@ struct FileBatch {
     std::function<void(MediaFile&, const CopyProgress&)> apply;
 };
 
-// Runs batch over members on behalf of worker, appending to lines what the log must hold:
-// each failure, and, when something stops the batch, a line for each file it left undone.
-// Gives the text of the one message box to show at the end; empty when all went well.
-std::string RunFileBatch(Worker& worker, const MediaFileList& members, FileBatch& batch,
-                         std::vector<std::string>& lines);
+// Runs batch over members on behalf of worker, adding to its log block as it goes what the
+// log must hold: a line for each file moved or copied (from, to, size), each failure, and,
+// when something stops the batch, a line for each file it left undone (or, when the user
+// stopped it, one line that counts them). Gives the text of the one message box to show at
+// the end; empty when all went well or the user stopped it.
+std::string RunFileBatch(Worker& worker, const MediaFileList& members, FileBatch& batch);
+
+// "Moved <from> to <to>, <N> bytes" (or "Copied ..."): the log line of a file done.
+std::string DoneLine(bool copied, const std::string& from, const std::string& to, double bytes);
+// "Stopped by the user; <N> files not moved" (or "not copied").
+std::string StoppedLine(bool copies, size_t undone);
 
 }  // namespace mt

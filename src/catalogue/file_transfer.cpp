@@ -102,6 +102,7 @@ std::optional<std::string> QuickMoveStep(FolderItem& source, const FolderItem& f
 
 void MediaFile::SiftFile(SiftedFolderFinder& folders) {
     error.clear();
+    landed.clear();
     if (!file) return;
     auto parent = file->Parent();
     if (!IsMediaFolder(parent)) return;
@@ -111,10 +112,11 @@ void MediaFile::SiftFile(SiftedFolderFinder& folders) {
         error = *quick;
     } else if (!file->Exists()) {
         error = GoneMessage(*this);
+        return;
     } else {
         error = TransferStep(*file, target, Transfer::Move);
     }
-    NoteMoved();
+    NoteMoved(target);
 }
 
 void MediaFile::UnsiftFile() {
@@ -124,6 +126,7 @@ void MediaFile::UnsiftFile() {
 
 void MediaFile::UnsiftFile(FolderListings& listings) {
     error.clear();
+    landed.clear();
     if (!file) return;
     auto parent = file->Parent();
     if (!parent) return;
@@ -134,26 +137,51 @@ void MediaFile::UnsiftFile(FolderListings& listings) {
         error = *quick;
     } else if (!file->Exists()) {
         error = GoneMessage(*this);
+        return;
     } else {
         error = TransferStep(*file, *mediaFolder, Transfer::Move);
     }
-    NoteMoved();
+    NoteMoved(*mediaFolder);
 }
 
-void MediaFile::NoteMoved() {
+void MediaFile::NoteMoved(const FolderItem& target) {
+    if (!error.empty()) return;
+    landed = target.Child(file->Name()).ShellPath();
     // Gone from where the record names it, by this very move: nothing there to copy or move
     // until a scan finds it where it went, and no file that went missing.
-    if (error.empty() && facts && facts->exists) facts->exists = false;
+    if (facts && facts->exists) facts->exists = false;
+}
+
+std::optional<std::string> MediaFile::SiftDestination(SiftedFolderFinder& folders) const {
+    if (!file || !FileExists() || IsDatabaseFileName(file->NameView())) return std::nullopt;
+    auto parent = file->Parent();
+    if (!IsMediaFolder(parent)) return std::nullopt;
+    return folders.Find(*parent, SiftedFolderName()).Child(file->Name()).ShellPath();
+}
+
+std::optional<std::string> MediaFile::UnsiftDestination() const {
+    if (!file || !FileExists() || IsDatabaseFileName(file->NameView())) return std::nullopt;
+    auto parent = file->Parent();
+    auto mediaFolder = parent ? parent->Parent() : std::nullopt;
+    if (!IsMediaFolder(mediaFolder)) return std::nullopt;
+    return mediaFolder->Child(file->Name()).ShellPath();
+}
+
+std::optional<std::string> MediaFile::CopyDestination(const FolderItem& target) const {
+    if (!file || !FileExists()) return std::nullopt;
+    return target.Child(file->Name()).ShellPath();
 }
 
 void MediaFile::CopyFile(const FolderItem& target, const CopyProgress& copyProgress) {
     error.clear();
+    landed.clear();
     if (!file) return;
     if (!file->Exists()) {
         error = GoneMessage(*this);
         return;
     }
     error = TransferStep(*file, target, Transfer::Copy, copyProgress);
+    if (error.empty()) landed = target.Child(file->Name()).ShellPath();
 }
 
 }  // namespace mt

@@ -7,6 +7,9 @@ std::string LastErrorString(const FolderItem& item) { return CodeString(item.Las
 std::string FailureText(const FileError& error) {
     // A failure outside the six named codes is still a failure, never a success.
     if (error.code == kFileExistsCode) return "File exists already on destination";
+    if (error.code == kStoppedCode) {
+        return "Stopped by the user during the copy; nothing of it is left at the target.";
+    }
     std::string text = CodeString(error.code);
     return text.empty() ? "Error: " + error.message : text;
 }

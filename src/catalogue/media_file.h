@@ -60,6 +60,12 @@ public:
     // Copies the file into target, creating target when it does not exist; progress, when
     // given, is told after each piece of the data.
     void CopyFile(const FolderItem& target, const CopyProgress& progress = {});
+    // Where SiftFile, UnsiftFile and CopyFile would put the file, as the catalogue sees it
+    // now; none where they would move or copy nothing (no file, a file the scan found
+    // missing, a file not where the command takes it from, a media database).
+    std::optional<std::string> SiftDestination(SiftedFolderFinder& folders) const;
+    std::optional<std::string> UnsiftDestination() const;
+    std::optional<std::string> CopyDestination(const FolderItem& target) const;
     // Each of the four sets error: empty when done or when there was nothing to do, else a
     // message ending in " " and the source's path (naming the target before it where the
     // failure lay there). Nothing is ever overwritten. A file that the scan saw and that is
@@ -86,11 +92,13 @@ public:
     // made otherwise, whose questions go to the disk.
     std::optional<FileFacts> facts;
     std::string error;
+    // Where the last move or copy put the file; empty when it moved or copied nothing.
+    std::string landed;
     std::string informationsource;
     bool online = false;
 
 private:
-    void NoteMoved();
+    void NoteMoved(const FolderItem& target);
 };
 
 // The two figures of a status line over some files: how many exist, and their size.

@@ -98,13 +98,21 @@ std::string Worker::MegaString(double bytes) {
 std::string Worker::DateStamp() { return CurrentDateStamp(); }
 
 void Worker::SetLog(std::vector<std::string> lines) {
-    logstring.clear();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) logstring += '\n';
-        logstring += lines[i];
-    }
+    ClearLog();
     if (!lines.empty() && lines.back().empty()) lines.pop_back();
-    loglines = std::move(lines);
+    for (std::string& line : lines) LogLine(std::move(line));
+}
+
+void Worker::ClearLog() {
+    logstring.clear();
+    loglines.clear();
+}
+
+void Worker::LogLine(std::string line) {
+    logstring += line;
+    logstring += '\n';
+    if (logSink) logSink(line);
+    loglines.push_back(std::move(line));
 }
 
 }  // namespace mt

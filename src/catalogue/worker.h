@@ -2,6 +2,7 @@
 // The base of every catalogue object: a list of member media files, a log text, and the
 // progress bar and status label through which a long batch reports to the window.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,12 @@ public:
     // Replaces logstring (and loglines) with the lines joined by line endings; the last
     // element is empty, so the text ends with one.
     void SetLog(std::vector<std::string> lines);
+    // A log block made as the work goes: ClearLog starts it, each LogLine adds a line (and
+    // its line ending) and hands it to logSink at once, so that whoever keeps the log has
+    // every line that happened, whatever stops the work later.
+    void ClearLog();
+    void LogLine(std::string line);
+    std::function<void(const std::string&)> logSink;
 
     double lastprogress = 0;
     ProgressBar* progress = nullptr;

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "catalogue/file_batch.h"
 #include "catalogue/media_folder_holds.h"
 #include "mediafolder/tarnwicker.h"
 
@@ -9,21 +10,19 @@ namespace mt {
 
 void Tarnwicker::Sift() {
     if (!Scanned()) ReadDatabase();
-    std::vector<std::string> lines;
+    ClearLog();
     if (myvolume && kind == MediaFolderKind::Omfi) {
-        lines.push_back(DateStamp() + " Sift Volume " + myvolume->Name());
+        LogLine(DateStamp() + " Sift Volume " + myvolume->Name());
     } else {
-        lines.push_back(DateStamp() + " Sift Folder " + DisplayName());
+        LogLine(DateStamp() + " Sift Folder " + DisplayName());
     }
     // Another process moving or copying files here would meet this sift half way.
     MediaFolderHolds holds;
     if (mediafolder) {
         if (auto refused = holds.Hold(std::vector<FolderItem>{*mediafolder}, true)) {
             ShowMessageBox(refused->explanation);
-            lines.push_back(refused->explanation);
-            lines.push_back(DateStamp() + " end ");
-            lines.push_back("");
-            SetLog(std::move(lines));
+            LogLine(refused->explanation);
+            LogLine(DateStamp() + " end ");
             return;
         }
     }
@@ -38,7 +37,7 @@ void Tarnwicker::Sift() {
     SiftedFolderFinder folders;
     std::vector<Bytes> left;
     std::vector<std::string> leftBecause;
-    for (size_t k = 0; k < projects.size(); ++k) {
+    for (size_t k = 0; k < projects.size() && !StopRequested(); ++k) {
         const Bytes& project = projects[k];
         if (ContainsIgnoringCase(project, kSiftedSuffix)) {
             YieldToEventLoop();
@@ -56,7 +55,7 @@ void Tarnwicker::Sift() {
         if (info.exists && !info.isFolder) {
             leftBecause.push_back("There is already a file with the project name " +
                                   folder.ShellPath());
-            lines.push_back("Error: " + leftBecause.back());
+            LogLine("Error: " + leftBecause.back());
             left.push_back(project);
             continue;
         }
@@ -66,17 +65,22 @@ void Tarnwicker::Sift() {
                                         ? std::string()
                                         : ": " + folder.LastErrorMessage();
             leftBecause.push_back("Could not create the folder " + folder.ShellPath() + why);
-            lines.push_back(leftBecause.back());
+            LogLine(leftBecause.back());
             left.push_back(project);
             continue;
         }
         for (const MediaFilePtr& media : members[k]) {
+            if (StopRequested()) break;
             if (!media->file || seen.insert(media->file->ShellPath()).second) {
                 SetLabel("Sift " + media->filename);
+                const std::string from = media->file ? media->file->ShellPath() : std::string();
+                const double bytes = media->file ? media->GetSize() : 0;
                 media->SiftFile(folders);
                 if (!media->error.empty()) {
-                    lines.push_back(media->error);
+                    LogLine(media->error);
                     errors = true;
+                } else if (!media->landed.empty()) {
+                    LogLine(DoneLine(false, from, media->landed, bytes));
                 }
             }
             done += 1;
@@ -86,20 +90,33 @@ void Tarnwicker::Sift() {
         YieldToEventLoop();
     }
     SetProgress(-1);
+    if (StopRequested()) {
+        // The files the sift would still have moved: those it never came to.
+        size_t untried = 0;
+        for (size_t k = 0; k < projects.size(); ++k) {
+            if (ContainsIgnoringCase(projects[k], kSiftedSuffix)) continue;
+            for (const MediaFilePtr& media : members[k]) {
+                if (media->file && !seen.count(media->file->ShellPath()) &&
+                    media->SiftDestination(folders)) {
+                    seen.insert(media->file->ShellPath());
+                    ++untried;
+                }
+            }
+        }
+        LogLine(StoppedLine(false, untried));
+    }
     if (!left.empty()) {
         std::string names;
         for (const Bytes& project : left) names += (names.empty() ? "" : ", ") + project;
-        lines.push_back("Projects left unsifted: " + names);
+        LogLine("Projects left unsifted: " + names);
         // One box for them all: a volume of many projects must not ask for a click each.
         ShowMessageBox(left.size() == 1 ? leftBecause.front()
                                         : std::to_string(left.size()) +
                                               " projects were left unsifted: their folders could "
                                               "not be had. See the log tab.");
     }
-    lines.push_back(DateStamp() + " end ");
+    LogLine(DateStamp() + " end ");
     if (errors) ShowMessageBox("There were some errors. See the log tab.");
-    lines.push_back("");
-    SetLog(std::move(lines));
 }
 
 }  // namespace mt

@@ -41,6 +41,8 @@ constexpr int kOutOfMemoryCode = 103;
 constexpr int kFileInUseCode = 104;
 constexpr int kInvalidNameCode = 105;
 constexpr int kFileExistsCode = 183;
+// The user stopped the work; what it was doing was undone.
+constexpr int kStoppedCode = 190;
 constexpr int kOtherErrorBase = 1000;
 
 // Turns a system error number into a FileError. The only place where that happens.

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/folder_item.h"
+#include "platform/hooks.h"
 #include "platform/mac/apple_double.h"
 #include "platform/mac/mac_metadata.h"
 #include "platform/temporary_names.h"
@@ -97,6 +98,10 @@ Failure CopyData(ReadableFile& in, WritableFile& out, const std::string& target,
         }
         position += got;
         if (progress) progress(position, length);
+        // Asked for during the progress's turn of the event loop: the temporary goes.
+        if (StopRequested() && position < length) {
+            return AtSource({kStoppedCode, "Stopped by the user"});
+        }
     }
     return {};
 }

@@ -1,6 +1,14 @@
 #include "platform/hooks.h"
 
+#include <atomic>
+
 namespace mt {
+
+namespace {
+// Lock-free, so a signal handler may set it.
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+}  // namespace
 
 Hooks& CurrentHooks() {
     static Hooks hooks;
@@ -21,5 +29,9 @@ void SetMouseCursor(Cursor cursor) {
     auto& set = CurrentHooks().setCursor;
     if (set) set(cursor);
 }
+
+void RequestStop() { stopRequested.store(true); }
+bool StopRequested() { return stopRequested.load(std::memory_order_relaxed); }
+void ClearStop() { stopRequested.store(false); }
 
 }  // namespace mt

@@ -45,4 +45,11 @@ void YieldToEventLoop();
 void ShowMessageBox(const std::string& text);
 void SetMouseCursor(Cursor cursor);
 
+// A stop the user asked for (the Stop button, Escape, an interrupt signal): long work ends
+// after the file at hand, and a copy in flight is abandoned. Safe to call from a signal
+// handler and from any thread; the work that obeys it clears it when it starts.
+void RequestStop();
+bool StopRequested();
+void ClearStop();
+
 }  // namespace mt

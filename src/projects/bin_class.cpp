@@ -73,14 +73,13 @@ std::string BinClass::DumpStatus() {
 }
 
 void BinClass::CopyBin(const FolderItem& folder) {
-    std::vector<std::string> lines{DateStamp() + " Copy Bin " + Name()};
+    ClearLog();
+    LogLine(DateStamp() + " Copy Bin " + Name());
     FileBatch batch{CopyTarget(folder), "", [&folder](MediaFile& m, const CopyProgress& within) {
                         m.CopyFile(folder, within);
                     }};
-    const std::string box = RunFileBatch(*this, MediaFiles, batch, lines);
-    lines.push_back(DateStamp() + " end ");
-    lines.push_back("");
-    SetLog(std::move(lines));
+    const std::string box = RunFileBatch(*this, MediaFiles, batch);
+    LogLine(DateStamp() + " end ");
     if (!box.empty()) ShowMessageBox(box);
 }
 

@@ -20,17 +20,16 @@ struct Operation {
 };
 
 void Run(Project& project, Operation& op) {
-    std::vector<std::string> lines{Worker::DateStamp() + op.title};
+    project.ClearLog();
+    project.LogLine(Worker::DateStamp() + op.title);
     std::string box;
     if (op.guarded && project.moved) {
         ShowMessageBox(op.refusalBox);
-        lines.push_back(op.refusalLine);
+        project.LogLine(op.refusalLine);
     } else {
-        box = RunFileBatch(project, project.MediaFiles, op.batch, lines);
+        box = RunFileBatch(project, project.MediaFiles, op.batch);
     }
-    lines.push_back(Worker::DateStamp() + " end ");
-    lines.push_back("");
-    project.SetLog(std::move(lines));
+    project.LogLine(Worker::DateStamp() + " end ");
     if (op.guarded) project.moved = true;
     if (!box.empty()) ShowMessageBox(box);
 }

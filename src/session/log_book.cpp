@@ -106,15 +106,87 @@ std::optional<std::string> GiveName(FileSystem& fs, const std::string& folder,
 
 }  // namespace
 
+void LogBook::KeepOnDisk(FileSystem& fs, std::vector<std::string> folders,
+                         std::function<TimePoint()> now) {
+    fs_ = &fs;
+    folders_ = std::move(folders);
+    now_ = std::move(now);
+}
+
+void LogBook::AddLine(const std::string& line) {
+    std::string shown = DisplayText(line);
+    shown += '\n';
+    text_ += shown;
+    if (!triedDisk_) {
+        triedDisk_ = true;
+        if (fs_ && !folders_.empty()) OpenFile();
+    } else if (file_) {
+        WriteToFile(shown);
+    }
+}
+
+void LogBook::EndBlock() {
+    if (!file_) return;
+    FileError error = file_->Finish();
+    if (!error.ok()) Fail("it could not be flushed (" + error.message + ")");
+}
+
 void LogBook::Append(const std::string& block) {
     std::string_view rest(block);
     while (!rest.empty()) {
         size_t end = rest.find('\n');
-        text_ += DisplayText(rest.substr(0, end));
+        AddLine(std::string(rest.substr(0, end)));
         if (end == std::string_view::npos) break;
-        text_ += '\n';
         rest.remove_prefix(end + 1);
     }
+    EndBlock();
+}
+
+std::optional<std::string> LogBook::TakeDiskFailure() {
+    std::optional<std::string> failure = std::move(diskFailure_);
+    diskFailure_.reset();
+    return failure;
+}
+
+void LogBook::OpenFile() {
+    const std::string name = LogFileName(now_ ? now_() : std::chrono::system_clock::now());
+    std::string reasons;
+    for (const std::string& wanted : folders_) {
+        std::string why = "every log file name for this second is taken";
+        auto folder = UsableFolder(*fs_, wanted, why);
+        for (int number = 1; folder && number <= kMostNumberedNames; ++number) {
+            const std::string path = JoinPath(*folder, NumberedName(name, number));
+            FileError error;
+            file_ = fs_->CreateNew(path, &error);
+            if (file_) {
+                filePath_ = path;
+                WriteToFile(text_);
+                return;
+            }
+            if (error.code == kFileExistsCode) continue;
+            why = "no file could be made there (" + error.message + ")";
+            break;
+        }
+        reasons += "\n" + DisplayText(wanted) + ": " + why + ".";
+    }
+    diskFailure_ =
+        "The log could not be written to a file, so it is kept in memory and saved when the "
+        "window closes. Folders tried:" +
+        reasons;
+}
+
+void LogBook::WriteToFile(const std::string& text) {
+    for (size_t at = 0; at < text.size() && file_; at += kWriteChunk) {
+        FileError error = file_->Write(text.data() + at, std::min(kWriteChunk, text.size() - at));
+        if (!error.ok()) Fail("it could not be written (" + error.message + ")");
+    }
+}
+
+void LogBook::Fail(const std::string& why) {
+    file_.reset();
+    diskFailure_ = "The log file " + DisplayText(filePath_) + " could not be kept: " + why +
+                   ". The whole log is kept in memory and saved anew when the window closes.";
+    filePath_.clear();
 }
 
 std::string LogFileName(TimePoint t) {

@@ -3,6 +3,7 @@
 
 #include "session/session.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/mac/mac_metadata.h"
@@ -11,7 +12,9 @@
 namespace mt {
 
 Session::Session(FileSystem& fs, VolumeSource volumes, std::vector<std::string> logFolders)
-    : fs_(fs), volumeSource_(std::move(volumes)), logFolders_(std::move(logFolders)) {}
+    : fs_(fs), volumeSource_(std::move(volumes)), logFolders_(std::move(logFolders)) {
+    log_.KeepOnDisk(fs_, logFolders_, [] { return std::chrono::system_clock::now(); });
+}
 
 Session::~Session() = default;
 
@@ -25,6 +28,8 @@ Outcome Session::Guarded(const std::function<Outcome()>& body) {
         return Outcome::Refused;
     }
     busy_ = true;
+    // A stop asked for before this command is not meant for it.
+    ClearStop();
     Outcome outcome = Outcome::Done;
     try {
         outcome = body();
@@ -36,6 +41,7 @@ Outcome Session::Guarded(const std::function<Outcome()>& body) {
         Stopped("");
     }
     busy_ = false;
+    ClearStop();
     if (closePending_) {
         closePending_ = false;
         Notify([](SessionObserver& o) { o.CloseDue(); });
@@ -97,16 +103,25 @@ bool Session::IsBinDocument(const std::string& path) const {
     return EndsWithIgnoringCase(file, ".avb") || EqualsIgnoringCase(ReadMacType(fs_, file), "ATob");
 }
 
+void Session::Stop() {
+    if (busy_) RequestStop();
+}
+
 LogBook::SaveResult Session::SaveLog() {
+    if (!log_.FilePath().empty()) {
+        LogBook::SaveResult kept;
+        kept.saved = LogBook::Saved{log_.FilePath()};
+        return kept;
+    }
     LogBook::SaveResult result = log_.Save(fs_, logFolders_, std::chrono::system_clock::now());
     if (result.failure) ShowMessageBox(result.failure->message);
     return result;
 }
 
-void Session::AddLog(const Worker& worker) {
-    const size_t before = log_.Text().size();
-    log_.Append(worker.logstring);
-    const std::string shown = log_.Text().substr(before);
+void Session::AddLog(const Worker& worker, size_t from) {
+    log_.EndBlock();
+    if (auto failure = log_.TakeDiskFailure()) ShowMessageBox(*failure);
+    const std::string shown = log_.Text().substr(std::min(from, log_.Text().size()));
     Notify([&shown, &worker](SessionObserver& o) { o.LogAppended(shown, worker); });
 }
 
@@ -149,16 +164,16 @@ void Session::HideProgress() { progress_.SetVisible(false); }
 void Session::Attach(Worker& worker) {
     worker.progress = &progress_;
     worker.label = &label_;
+    worker.logSink = [this](const std::string& line) { log_.AddLine(line); };
 }
 
 Outcome Session::GuardedChoice(const Chooser& chooser, const std::string& prompt,
-                               const std::function<void(const std::string&)>& body) {
+                               const std::function<Outcome(const std::string&)>& body) {
     return Guarded([&] {
         // The dialog is asked inside the guard: a modal dialog runs the event loop.
         std::optional<std::string> chosen = chooser ? chooser(prompt) : std::nullopt;
         if (!chosen || chosen->empty()) return Outcome::Cancelled;
-        body(ResolvePicked(fs_, *chosen));
-        return Outcome::Done;
+        return body(ResolvePicked(fs_, *chosen));
     });
 }
 

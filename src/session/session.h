@@ -35,6 +35,7 @@
 #include "projects/bin_class.h"
 #include "projects/project.h"
 #include "session/button_rule.h"
+#include "session/command_plan.h"
 #include "session/file_row.h"
 #include "session/log_book.h"
 #include "session/relay_widgets.h"
@@ -92,6 +93,10 @@ public:
     void SetObserver(SessionObserver* observer);
     void SetProgressBar(ProgressBar* bar);
     void SetStatusLabel(StatusLabel* label);
+    // Asked once, with what will move or be copied, before Sift Volumes, Sift Project,
+    // Unsift Project, Copy Project and Copy Bin move anything; a no ends the command with no
+    // effect (Outcome::Cancelled). None: every command goes on.
+    void SetConfirmer(Confirmer confirmer);
 
     // --- Entry points: each refused while another runs ----------------------------------
 
@@ -135,6 +140,11 @@ public:
 
     // --- Not commands -------------------------------------------------------------------
 
+    // Stop (the button, Escape): the running command ends after the file at hand; a copy in
+    // flight is abandoned and its temporary removed; its log block says so. Nothing while no
+    // command runs.
+    void Stop();
+
     // Selects exactly the given rows of a list. For the Projects, Sifted Projects and Bins
     // lists this is their Change event: the button rule is applied. Allowed while busy.
     void SetSelection(ListId list, const std::vector<size_t>& rows);
@@ -143,9 +153,12 @@ public:
     std::optional<size_t> FindProjectRow(ListId list, const Bytes& name) const;
     // Whether a file is an "avidbin" document: Mac type "ATob" (any creator) or ".avb".
     bool IsBinDocument(const std::string& path) const;
-    // Saves the log (on closing): see LogBook::Save. When no folder takes it, a message box
-    // says so and where the log could not go; the result says the same.
+    // The log is kept on disk as it grows (LogBook::KeepOnDisk, in logFolders). On closing:
+    // the file it is kept in; where it could not be kept, it is saved now (LogBook::Save),
+    // and when no folder takes it, a message box says so and where the log could not go.
     LogBook::SaveResult SaveLog();
+    // The file the log is kept in; empty until the first block, or when none took it.
+    const std::string& LogFilePath() const { return log_.FilePath(); }
 
     const std::vector<VolumeRow>& volumeRows() const { return volumeRows_; }
     const std::vector<ProjectRow>& projectRows() const { return projectRows_; }
@@ -186,9 +199,16 @@ private:
                           const std::vector<TarnwickerPtr>& folders);
     // Sorts the rows as last asked for and shows them.
     void ShowFileRows(std::vector<FileRow> rows);
-    // The status text, the widgets attached, the operation, its log block.
+    // The status text, the widgets attached, the operation, its log block (kept line by
+    // line as the operation makes it, and ended also when the operation fails).
     void RunWorker(Worker& worker, const std::string& status,
                    const std::function<void()>& operation);
+    // What the commands are about to do, for Confirm.
+    bool Confirm(const CommandPlan& plan);
+    CommandPlan PlanVolumeSift();
+    CommandPlan PlanProjectMoves(ListId list);
+    CommandPlan PlanProjectCopy(const FolderItem& target);
+    CommandPlan PlanBinCopy(const FolderItem& target);
     // Walks the selected rows of a project list with RunWorker; then "No Project selected"
     // when none was, "Ready", the four buttons off.
     void RunOnSelectedProjects(ListId list, const std::string& statusPrefix,
@@ -198,8 +218,9 @@ private:
     Selections CurrentSelections() const;
     void ApplyButtonRule();
     void DisableCommandButtons();
-    // Appends the worker's block (logstring) and tells the observer whose it was.
-    void AddLog(const Worker& worker);
+    // Ends the worker's block, whose lines the log has from its first one on (from), and
+    // tells the observer whose it was.
+    void AddLog(const Worker& worker, size_t from);
     void SetButtons(const Buttons& buttons);
     void SetStatus(const std::string& text);
     void ShowProgress(int value);
@@ -208,7 +229,7 @@ private:
     // A guarded command that starts with a dialog: body gets the chosen path resolved once;
     // a cancelled dialog ends the command with no effect at all.
     Outcome GuardedChoice(const Chooser& chooser, const std::string& prompt,
-                          const std::function<void(const std::string&)>& body);
+                          const std::function<Outcome(const std::string&)>& body);
     std::vector<ProjectRow>* ProjectList(ListId list);
     const std::vector<ProjectRow>* ProjectList(ListId list) const;
     void Notify(const std::function<void(SessionObserver&)>& tell);
@@ -218,6 +239,7 @@ private:
     VolumeSource volumeSource_;
     std::vector<std::string> logFolders_;
     SessionObserver* observer_ = nullptr;
+    Confirmer confirmer_;
     // Handed to the workers; they forward to the front end's widgets.
     ProgressRelay progress_;
     StatusRelay label_;

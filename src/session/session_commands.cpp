@@ -16,6 +16,8 @@ bool ForEachSelected(std::vector<Row>& rows, std::shared_ptr<Object> Row::*objec
     bool anySelected = false;
     const size_t count = rows.size();
     for (size_t i = 0; i < count && i < rows.size(); ++i) {
+        // A stop ends the command with the row at hand.
+        if (StopRequested()) return true;
         if (rows[i].selected) {
             anySelected = true;
             if (std::shared_ptr<Object> held = rows[i].*object) step(*held);
@@ -30,12 +32,21 @@ void Session::RunWorker(Worker& worker, const std::string& status,
                         const std::function<void()>& operation) {
     SetStatus(status);
     Attach(worker);
-    operation();
-    AddLog(worker);
+    const size_t from = log_.Text().size();
+    try {
+        operation();
+    } catch (const std::exception& e) {
+        // What the block holds so far stays, and says where the command stopped.
+        worker.LogLine(Worker::DateStamp() + " stopped before its end: " + e.what());
+        AddLog(worker, from);
+        throw;
+    }
+    AddLog(worker, from);
 }
 
 Outcome Session::SiftVolumes() {
     return Guarded([this] {
+        if (!Confirm(PlanVolumeSift())) return Outcome::Cancelled;
         const bool anySelected = ForEachSelected<VolumeRow, Tarnwicker>(
             volumeRows_, &VolumeRow::folder, [this](Tarnwicker& folder) {
                 RunWorker(folder, "Sifting " + folder.Name(), [&folder] { folder.Sift(); });
@@ -61,6 +72,7 @@ void Session::RunOnSelectedProjects(ListId list, const std::string& statusPrefix
 
 Outcome Session::SiftProject() {
     return Guarded([this] {
+        if (!Confirm(PlanProjectMoves(ListId::Projects))) return Outcome::Cancelled;
         RunOnSelectedProjects(ListId::Projects, "Moving ", [](Project& p) { p.SiftProject(); });
         DoScanVolumes(true);
         return Outcome::Done;
@@ -71,14 +83,17 @@ Outcome Session::CopyProject(const Chooser& chooseFolder) {
     return GuardedChoice(chooseFolder, "Select Target Folder to copy project files to",
                          [this](const std::string& target) {
                              const FolderItem folder = FolderItem::OnItsVolume(target, fs_);
+                             if (!Confirm(PlanProjectCopy(folder))) return Outcome::Cancelled;
                              RunOnSelectedProjects(
                                  ListId::Projects, "Copying ",
                                  [&folder](Project& p) { p.CopyProject(folder); });
+                             return Outcome::Done;
                          });
 }
 
 Outcome Session::UnsiftProject() {
     return Guarded([this] {
+        if (!Confirm(PlanProjectMoves(ListId::SiftedProjects))) return Outcome::Cancelled;
         RunOnSelectedProjects(ListId::SiftedProjects, "Unsifting ",
                               [](Project& p) { p.UnsiftProject(); });
         DoScanVolumes(true);
@@ -87,8 +102,10 @@ Outcome Session::UnsiftProject() {
 }
 
 Outcome Session::AddBin(const Chooser& chooseFile) {
-    return GuardedChoice(chooseFile, "Select Bin to add to list",
-                         [this](const std::string& file) { DoAddBin(file); });
+    return GuardedChoice(chooseFile, "Select Bin to add to list", [this](const std::string& file) {
+        DoAddBin(file);
+        return Outcome::Done;
+    });
 }
 
 Outcome Session::AddBinFile(const std::string& path) {
@@ -148,12 +165,14 @@ Outcome Session::CopyBin(const Chooser& chooseFolder) {
         chooseFolder, "Select Target Folder to copy bin files to",
         [this](const std::string& target) {
             const FolderItem folder = FolderItem::OnItsVolume(target, fs_);
+            if (!Confirm(PlanBinCopy(folder))) return Outcome::Cancelled;
             const bool anySelected =
                 ForEachSelected<BinRow, BinClass>(binRows_, &BinRow::bin, [&](BinClass& bin) {
                     RunWorker(bin, "Copying " + bin.Name(), [&] { bin.CopyBin(folder); });
                 });
             if (!anySelected) ShowMessageBox("No Bin selected");
             SetStatus(kReadyText);
+            return Outcome::Done;
         });
 }
 

@@ -105,6 +105,7 @@ Outcome Session::AddFolder(const Chooser& chooseFolder) {
                          [this](const std::string& folder) {
                              AddFolderRow(folder);
                              DoScanVolumes(false);
+                             return Outcome::Done;
                          });
 }
 

@@ -74,13 +74,16 @@ std::vector<std::string> Kind(const CliRun& run, const std::string& kind) {
 }
 
 // The "log" lines with the date stamps of the header and end lines taken off.
-std::vector<std::string> Log(const CliRun& run) {
+// The log lines without their stamps, and without the lines of files done (DoneLog has them).
+std::vector<std::string> DoneLog(const CliRun& run) {
     std::vector<std::string> lines = Kind(run, "log");
     for (auto& line : lines) {
         if (HasStamp(line)) line = line.substr(19);
     }
     return lines;
 }
+
+std::vector<std::string> Log(const CliRun& run) { return WithoutDoneLines(DoneLog(run)); }
 
 std::string SizeOf(const std::vector<std::string>& paths) {
     double total = 0;
@@ -144,12 +147,18 @@ TEST_F(CliTest, SiftScanUnsiftCopyAndCopyBin) {
 
     CliRun sift = Cli({"sift-project", "Spot30", volume.top});
     EXPECT_EQ(sift.status, 0);
-    EXPECT_EQ(Log(sift), (std::vector<std::string>{" Sift Project Spot30", " end "}));
-    EXPECT_EQ(sift.lines.size(), 2u);
+    EXPECT_EQ(sift.lines.size(), 4u);
     EXPECT_EQ(ListFolder(volume.MediaPath("Spot30_sifted")),
               (std::vector<std::string>{"Spot30-01.omf", "Spot30-02.omf"}));
     const std::string a2 = volume.MediaPath("Spot30_sifted/Spot30-01.omf");
     const std::string b2 = volume.MediaPath("Spot30_sifted/Spot30-02.omf");
+    // A line for each file moved: from, to, size.
+    auto moved = [](const std::string& from, const std::string& to) {
+        return "Moved " + from + " to " + to + ", " +
+               std::to_string(std::filesystem::file_size(to)) + " bytes";
+    };
+    EXPECT_EQ(DoneLog(sift), (std::vector<std::string>{" Sift Project Spot30", moved(a, a2),
+                                                       moved(b, b2), " end "}));
 
     CliRun scan = Cli({"scan", volume.top});
     EXPECT_EQ(

@@ -24,6 +24,7 @@
 #include "fixtures/scripted_file_system.h"
 #include "fixtures/temp_folder.h"
 #include "fixtures/volume_builder.h"
+#include "fixtures/worker_log.h"
 #include "projects/bin_class.h"
 #include "projects/volume_scan.h"
 
@@ -384,9 +385,7 @@ using Case = std::tuple<Operation, Fault>;
 class BatchFaultTest : public ::testing::TestWithParam<Case> {};
 
 std::vector<std::string> ErrorLines(const std::vector<std::string>& log) {
-    // The header first, the end line last.
-    if (log.size() < 2) return {};
-    return {log.begin() + 1, log.end() - 1};
+    return fixtures::FailureLines(log);
 }
 
 bool EndsWith(const std::string& s, const std::string& end) {

@@ -15,6 +15,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "fixtures/worker_log.h"
+
 #include "fixtures/fake_window.h"
 #include "fixtures/media_files.h"
 #include "fixtures/media_ledger.h"
@@ -38,8 +40,7 @@ struct Killed {};
 
 // The lines of a log block between its header and its end.
 std::vector<std::string> ErrorLines(const std::vector<std::string>& log) {
-    if (log.size() < 2) return {};
-    return {log.begin() + 1, log.end() - 1};
+    return fixtures::FailureLines(log);
 }
 
 // A volume of one project, most of its files with a sidecar, and a second project beside it.

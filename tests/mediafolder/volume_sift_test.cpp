@@ -47,7 +47,16 @@ TEST_F(VolumeSiftTest, MovesEveryProjectIntoItsFolder) {
               (std::vector<std::string>{"Spot30_sifted", "Trailer_sifted", "msmFMID.pmr"}));
     EXPECT_EQ(ContentChecksums(SnapshotTree(volume.top)), sums);
 
-    EXPECT_EQ(LogOf(folder), (std::vector<std::string>{" Sift Volume Media", " end "}));
+    // A line for each file moved, projects in sorted order.
+    auto moved = [&](const std::string& name, const std::string& into) {
+        const std::string to = volume.MediaPath(into + "/" + name);
+        return "Moved " + volume.MediaPath(name) + " to " + to + ", " +
+               std::to_string(std::filesystem::file_size(to)) + " bytes";
+    };
+    EXPECT_EQ(LogOf(folder),
+              (std::vector<std::string>{" Sift Volume Media", moved("A.omf", "Spot30_sifted"),
+                                        moved("C.omf", "Spot30_sifted"),
+                                        moved("B.omf", "Trailer_sifted"), " end "}));
     EXPECT_TRUE(hooks.messages.empty());
     // Projects in sorted order, each file once.
     EXPECT_EQ(label.texts, (std::vector<std::string>{"Sift A.omf", "Sift C.omf", "Sift B.omf"}));
@@ -73,7 +82,8 @@ TEST_F(VolumeSiftTest, SameFoldersWithAndWithoutDatabase) {
                   (std::vector<std::string>{"Spot30_sifted/", "Spot30_sifted/A.omf",
                                             "Spot30_sifted/C.omf", "Trailer_sifted/",
                                             "Trailer_sifted/B.omf", "_sifted/", "_sifted/D.omf"}));
-        EXPECT_EQ(LogOf(folder), (std::vector<std::string>{" Sift Volume Media", " end "}));
+        EXPECT_EQ(WithoutDoneLines(LogOf(folder)),
+                  (std::vector<std::string>{" Sift Volume Media", " end "}));
         EXPECT_TRUE(hooks.messages.empty());
     }
 }
@@ -126,7 +136,7 @@ TEST_F(VolumeSiftTest, SiftedProjectNamesAreSkipped) {
     EXPECT_TRUE(PathExists(volume.MediaPath("Spot30_sifted/A.mxf")));
     EXPECT_TRUE(PathExists(volume.MediaPath("B.mxf")));
     EXPECT_FALSE(PathExists(volume.MediaPath("Old_SIFTED_sifted")));
-    EXPECT_EQ(LogOf(folder).size(), 2u);
+    EXPECT_EQ(WithoutDoneLines(LogOf(folder)).size(), 2u);
 }
 
 // A project whose folder cannot be had is left, named with the reason, and the sift goes on
@@ -146,8 +156,9 @@ TEST_F(VolumeSiftTest, FileInPlaceOfAProjectFolderLeavesThatProjectOnly) {
     const std::string why =
         "There is already a file with the project name " + volume.MediaPath("Spot30_sifted");
     EXPECT_EQ(hooks.messages, std::vector<std::string>{why});
-    EXPECT_EQ(LogOf(folder), (std::vector<std::string>{" Sift Volume Media", "Error: " + why,
-                                                       "Projects left unsifted: Spot30", " end "}));
+    EXPECT_EQ(WithoutDoneLines(LogOf(folder)),
+              (std::vector<std::string>{" Sift Volume Media", "Error: " + why,
+                                        "Projects left unsifted: Spot30", " end "}));
 }
 
 TEST_F(VolumeSiftTest, FoldersThatCannotBeCreatedAreNamedWithTheReason) {
@@ -169,7 +180,7 @@ TEST_F(VolumeSiftTest, FoldersThatCannotBeCreatedAreNamedWithTheReason) {
         std::vector<std::string>{
             "2 projects were left unsifted: their folders could not be had. See the log tab."});
     const std::string denied = std::string(": ") + std::strerror(EACCES);
-    EXPECT_EQ(LogOf(folder),
+    EXPECT_EQ(WithoutDoneLines(LogOf(folder)),
               (std::vector<std::string>{
                   " Sift Volume Media",
                   "Could not create the folder " + volume.MediaPath("Alpha_sifted") + denied,
@@ -194,7 +205,8 @@ TEST_F(VolumeSiftTest, AddedFolderGetsProjectFoldersButKeepsItsFiles) {
     EXPECT_EQ(ListFolder(cuts), (std::vector<std::string>{"A.mxf", "B.mxf", "Spot30_sifted",
                                                           "Trailer_sifted", "msmFMID.pmr"}));
     EXPECT_TRUE(ListFolder(cuts + "/Spot30_sifted").empty());
-    EXPECT_EQ(LogOf(folder), (std::vector<std::string>{" Sift Folder " + cuts, " end "}));
+    EXPECT_EQ(WithoutDoneLines(LogOf(folder)),
+              (std::vector<std::string>{" Sift Folder " + cuts, " end "}));
     EXPECT_TRUE(hooks.messages.empty());
     ASSERT_FALSE(bar.visibility.empty());
     EXPECT_FALSE(bar.visibility.back());
@@ -206,7 +218,8 @@ TEST_F(VolumeSiftTest, FolderWithoutProjectsLogsHeaderAndEnd) {
 
     folder.Sift();
 
-    EXPECT_EQ(LogOf(folder), (std::vector<std::string>{" Sift Volume Media", " end "}));
+    EXPECT_EQ(WithoutDoneLines(LogOf(folder)),
+              (std::vector<std::string>{" Sift Volume Media", " end "}));
     EXPECT_EQ(ListFolder(temp.Path("Media/OMFI MediaFiles")), std::vector<std::string>{});
 }
 
@@ -246,7 +259,8 @@ TEST_F(VolumeSiftTest, SecondSiftWithoutScanMovesNothing) {
     folder.Sift();
 
     EXPECT_EQ(SnapshotTree(volume.top), afterFirst);
-    EXPECT_EQ(LogOf(folder), (std::vector<std::string>{" Sift Volume Media", " end "}));
+    EXPECT_EQ(WithoutDoneLines(LogOf(folder)),
+              (std::vector<std::string>{" Sift Volume Media", " end "}));
     EXPECT_TRUE(hooks.messages.empty());
 }
 
@@ -262,7 +276,7 @@ TEST_F(VolumeSiftTest, FileThatFailsToMoveIsLoggedAndTheRestGoOn) {
     EXPECT_TRUE(PathExists(volume.MediaPath("Spot30_sifted/A.mxf")));
     EXPECT_TRUE(PathExists(volume.MediaPath("B.mxf")));
     EXPECT_TRUE(PathExists(volume.MediaPath("Trailer_sifted/C.mxf")));
-    EXPECT_EQ(LogOf(folder),
+    EXPECT_EQ(WithoutDoneLines(LogOf(folder)),
               (std::vector<std::string>{" Sift Volume Media",
                                         "Error 102: Access denied. " + volume.MediaPath("B.mxf"),
                                         " end "}));
@@ -310,7 +324,7 @@ TEST_F(VolumeSiftTest, HostileRecordsMoveNothingButTheirOwnFiles) {
     EXPECT_TRUE(PathExists(media + "/Good_sifted/a.omf"));
     EXPECT_TRUE(PathExists(media + "/b.omf"));
     EXPECT_TRUE(PathExists(media + "/c.omf"));
-    EXPECT_EQ(LogOf(folder),
+    EXPECT_EQ(WithoutDoneLines(LogOf(folder)),
               (std::vector<std::string>{
                   " Sift Volume Media",
                   "Could not create the folder " + media + "/" + std::string(nul) +

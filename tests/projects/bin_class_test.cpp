@@ -300,11 +300,12 @@ TEST(CopyBinTest, CopiesWhatIsNotThereAndReportsWhatIs) {
     EXPECT_EQ(ReadFileBytes(target + "/B.mxf"), "mine");
     EXPECT_EQ(ReadFileBytes(target + "/D.mxf"), "mine too");
     EXPECT_EQ(ListFolder(target), (std::vector<std::string>{"A.mxf", "B.mxf", "C.mxf", "D.mxf"}));
-    ASSERT_EQ(bin->loglines.size(), 4u);
-    EXPECT_EQ(WithoutStamp(bin->loglines[0]), " Copy Bin Scene 12.avb");
-    EXPECT_EQ(bin->loglines[1], "File exists already on destination " + volume.MediaPath("B.mxf"));
-    EXPECT_EQ(bin->loglines[2], "File exists already on destination " + volume.MediaPath("D.mxf"));
-    EXPECT_EQ(WithoutStamp(bin->loglines[3]), " end ");
+    const std::vector<std::string> lines = WithoutDoneLines(bin->loglines);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(WithoutStamp(lines[0]), " Copy Bin Scene 12.avb");
+    EXPECT_EQ(lines[1], "File exists already on destination " + volume.MediaPath("B.mxf"));
+    EXPECT_EQ(lines[2], "File exists already on destination " + volume.MediaPath("D.mxf"));
+    EXPECT_EQ(WithoutStamp(lines[3]), " end ");
     EXPECT_EQ(bin->logstring.substr(bin->logstring.size() - 6), " end \n");
     EXPECT_EQ(hooks.messages, std::vector<std::string>{"There were some errors. See the log tab."});
     EXPECT_EQ(bar.values, (std::vector<int>{25, 50, 75, 100}));
@@ -354,12 +355,12 @@ TEST(CopyBinTest, CopyingAgainChangesNothing) {
 
     bin->CopyBin(FolderItem::OnItsVolume(target, RealFileSystem()));
     EXPECT_TRUE(hooks.messages.empty());
-    EXPECT_EQ(bin->loglines.size(), 2u);
+    EXPECT_EQ(WithoutDoneLines(bin->loglines).size(), 2u);
     const TreeSnapshot once = SnapshotTree(temp.path());
 
     bin->CopyBin(FolderItem::OnItsVolume(target, RealFileSystem()));
     EXPECT_EQ(SnapshotTree(temp.path()), once);
-    EXPECT_EQ(bin->loglines.size(), 3u);
+    EXPECT_EQ(WithoutDoneLines(bin->loglines).size(), 3u);
     EXPECT_EQ(hooks.messages.size(), 1u);
 }
 

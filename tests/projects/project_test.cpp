@@ -161,7 +161,15 @@ TEST_P(ProjectOperationTest, ActsOnEveryFileAndLogs) {
     }
     std::string header = c.header;
     if (auto at = header.find("{target}"); at != std::string::npos) header.replace(at, 8, target);
-    EXPECT_EQ(LogOf(project), (std::vector<std::string>{header, " end "}));
+    // Each file done has its line: from, to, size.
+    std::vector<std::string> expected{header};
+    for (const auto& n : names) {
+        const std::string verb = c.after == Place::Target ? "Copied " : "Moved ";
+        expected.push_back(verb + from + "/" + n + " to " + to + "/" + n + ", " +
+                           std::to_string(std::filesystem::file_size(to + "/" + n)) + " bytes");
+    }
+    expected.push_back(" end ");
+    EXPECT_EQ(LogOf(project), expected);
     EXPECT_EQ(project.moved, c.setsMoved);
     EXPECT_TRUE(hooks.messages.empty());
     std::vector<std::string> texts;
@@ -309,14 +317,14 @@ TEST_F(ProjectGuardTest, MovedProjectRefusesSiftAndUnsiftButNotCopy) {
 
     project->SiftProject();
     EXPECT_EQ(hooks.messages, std::vector<std::string>{"Project has already been sifted"});
-    EXPECT_EQ(LogOf(*project),
+    EXPECT_EQ(WithoutDoneLines(LogOf(*project)),
               (std::vector<std::string>{" Sift Project Spot30",
                                         "Error: Project has already been sifted", " end "}));
     EXPECT_EQ(bar.visibility.size(), barCalls);  // no progress for a refusal
 
     project->UnsiftProject();
     EXPECT_EQ(hooks.messages.back(), "Project has allready been unsifted");
-    EXPECT_EQ(LogOf(*project),
+    EXPECT_EQ(WithoutDoneLines(LogOf(*project)),
               (std::vector<std::string>{" Unsift Project Spot30",
                                         "Error: Project has already been unsifted", " end "}));
     EXPECT_EQ(SnapshotTree(v.volume.top), afterSift);
@@ -327,7 +335,7 @@ TEST_F(ProjectGuardTest, MovedProjectRefusesSiftAndUnsiftButNotCopy) {
     hooks.messages.clear();
     const std::string target = v.temp.Path("Target");
     project->CopyProject(FolderItem::OnItsVolume(target, RealFileSystem()));
-    EXPECT_EQ(LogOf(*project),
+    EXPECT_EQ(WithoutDoneLines(LogOf(*project)),
               (std::vector<std::string>{" Copy Project Spot30 to " + target, " end "}));
     EXPECT_TRUE(hooks.messages.empty());
     EXPECT_EQ(SnapshotTree(v.volume.top), afterSift);
@@ -380,7 +388,7 @@ TEST(ProjectFailureTest, OneFailingFileAmongManyGivesOneLineAndOneBoxAtTheEnd) {
               (std::vector<std::string>{"1.mxf", "2.mxf", "4.mxf", "5.mxf"}));
     EXPECT_TRUE(PathExists(v.volume.MediaPath("3.mxf")));
     EXPECT_EQ(ContentChecksums(SnapshotTree(v.volume.top)), sums);
-    EXPECT_EQ(LogOf(*project),
+    EXPECT_EQ(WithoutDoneLines(LogOf(*project)),
               (std::vector<std::string>{" Sift Project Spot30",
                                         "Error 102: Access denied. " + v.volume.MediaPath("3.mxf"),
                                         " end "}));
@@ -402,7 +410,7 @@ TEST(ProjectFailureTest, CopyIntoFolderThatHoldsSomeFilesKeepsThemAndCopiesTheRe
     EXPECT_EQ(ReadFileBytes(target + "/B.mxf"), "older copy");
     EXPECT_EQ(Checksum(target + "/C.mxf"), Checksum(v.volume.MediaPath("C.mxf")));
     EXPECT_EQ(ListFolder(target), (std::vector<std::string>{"A.mxf", "B.mxf", "C.mxf"}));
-    EXPECT_EQ(LogOf(*project),
+    EXPECT_EQ(WithoutDoneLines(LogOf(*project)),
               (std::vector<std::string>{
                   " Copy Project Spot30 to " + target,
                   "File exists already on destination " + v.volume.MediaPath("B.mxf"), " end "}));
@@ -423,7 +431,7 @@ TEST(ProjectFailureTest, CopyThatRunsOutOfSpaceLeavesNoPartialFile) {
     // The first fits, the second does not; no half-written file is left under any name.
     EXPECT_EQ(ListFolder(target), std::vector<std::string>{"A.mxf"});
     EXPECT_EQ(Checksum(target + "/A.mxf"), Checksum(v.volume.MediaPath("A.mxf")));
-    const auto log = LogOf(*project);
+    const auto log = WithoutDoneLines(LogOf(*project));
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[1].rfind("Error: ", 0), 0u) << log[1];
     EXPECT_EQ(log[1].substr(log[1].size() - v.volume.MediaPath("B.mxf").size() - 1),

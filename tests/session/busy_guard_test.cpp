@@ -99,7 +99,9 @@ TEST_P(BusyGuardTest, ASecondCommandIsRefusedAndChangesNothing) {
     EXPECT_EQ(PathExists(volume.MediaPath("Small.mxf")), true);
     auto after = SnapshotTree(temp.path());
     for (auto it = after.begin(); it != after.end();) {
-        const bool ours = it->first.rfind("Copies", 0) == 0 || it->first == "Other";
+        // The log file is the session's own record, kept as it grows.
+        const bool ours = it->first.rfind("Copies", 0) == 0 || it->first == "Other" ||
+                          it->first.rfind("logfiles", 0) == 0;
         it = ours ? after.erase(it) : std::next(it);
     }
     EXPECT_EQ(after, tree);

@@ -25,6 +25,7 @@ namespace stdfs = std::filesystem;
 
 const TimePoint kNow = std::chrono::system_clock::now();
 
+// Every line of the log ends with a line ending, even one that came without.
 TEST(LogBookTest, BlocksFollowEachOtherExactly) {
     LogBook log;
     EXPECT_TRUE(log.Empty());
@@ -33,7 +34,7 @@ TEST(LogBookTest, BlocksFollowEachOtherExactly) {
 
     EXPECT_EQ(log.Text(),
               "2024-01-02 03:04:05 Sift Project A\n2024-01-02 03:04:06 end \n"
-              "2024-01-02 03:05:00 Copy Bin B\nno end of line");
+              "2024-01-02 03:05:00 Copy Bin B\nno end of line\n");
 }
 
 TEST(LogBookTest, EachLineIsDecodedOnItsOwn) {

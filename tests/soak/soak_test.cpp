@@ -19,6 +19,7 @@
 #include "fixtures/program_run.h"
 #include "fixtures/temp_folder.h"
 #include "fixtures/volume_builder.h"
+#include "fixtures/worker_log.h"
 
 namespace mt {
 namespace {
@@ -92,10 +93,13 @@ protected:
         return lines;
     }
 
-    // The log lines of a command that worked: the header and the end line, nothing between.
+    // The log lines of a command that worked: the header and the end line, and between them
+    // only the lines of files done.
     static size_t LogLines(const std::vector<std::string>& lines) {
         size_t count = 0;
-        for (const auto& line : lines) count += line.rfind("log\t", 0) == 0;
+        for (const auto& line : lines) {
+            count += line.rfind("log\t", 0) == 0 && !fixtures::IsDoneLine(line.substr(4));
+        }
         return count;
     }
 

@@ -1,4 +1,4 @@
-// Closing the window and the busy guard: the log written on closing (not for an empty log,
+// Closing the window and the busy guard: the log kept on disk as it grows (not for an empty log,
 // never over an existing file), the log folders, and a second command, a sort, a drop and a
 // close while a command runs, refused or put off until it has ended.
 
@@ -46,17 +46,22 @@ private:
     }
 
 private slots:
-    void logWrittenOnClose() {
+    // The log is on disk as soon as a block ends, before the window closes (a kill or a lost
+    // display loses nothing), and closing leaves it as it is.
+    void logKeptOnDiskAsItGrows() {
         WindowHarness harness;
         QVERIFY(OpenWithTrailerSelected(harness));
+        QVERIFY(!PathExists(harness.logFolder));
         CopyTrailer(harness);
         const QString log = harness.Log();
         QVERIFY(!log.isEmpty());
-        QVERIFY(!PathExists(harness.logFolder));
+        std::vector<std::string> files = ListFolder(harness.logFolder);
+        QCOMPARE(files.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(*ReadFileBytes(harness.logFolder + "/" + files[0])), log);
 
         QVERIFY(harness.window->close());
 
-        const std::vector<std::string> files = ListFolder(harness.logFolder);
+        files = ListFolder(harness.logFolder);
         QCOMPARE(files.size(), size_t(1));
         static const QRegularExpression name(R"(^\d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\.txt$)");
         QVERIFY2(name.match(QString::fromStdString(files[0])).hasMatch(), files[0].c_str());
@@ -75,7 +80,6 @@ private slots:
     void neverOverAnExistingFile() {
         WindowHarness harness;
         QVERIFY(OpenWithTrailerSelected(harness));
-        CopyTrailer(harness);
         MakeFolder(harness.logFolder);
         const auto now = std::chrono::system_clock::now();
         std::vector<std::string> taken;
@@ -84,6 +88,7 @@ private slots:
             WriteFileBytes(harness.logFolder + "/" + taken.back(), "an older log");
         }
 
+        CopyTrailer(harness);
         QVERIFY(harness.window->close());
 
         for (const std::string& file : taken)
