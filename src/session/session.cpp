@@ -118,6 +118,20 @@ LogBook::SaveResult Session::SaveLog() {
     return result;
 }
 
+std::string Session::LogFileText() const {
+    if (!log_.FilePath().empty()) {
+        return "The log of this session is kept in " + DisplayText(log_.FilePath()) +
+               ", written as each file is moved or copied.";
+    }
+    if (!log_.Empty()) {
+        return "The log of this session could not be written to a file; it is kept in the Log "
+               "tab and saved when the window closes.";
+    }
+    if (logFolders_.empty()) return "This session keeps no log file.";
+    return "Nothing has been logged in this session yet. The log file is made in " +
+           DisplayText(logFolders_.front()) + " when the first command moves or copies files.";
+}
+
 void Session::AddLog(const Worker& worker, size_t from) {
     log_.EndBlock();
     if (auto failure = log_.TakeDiskFailure()) ShowMessageBox(*failure);

@@ -159,6 +159,8 @@ public:
     LogBook::SaveResult SaveLog();
     // The file the log is kept in; empty until the first block, or when none took it.
     const std::string& LogFilePath() const { return log_.FilePath(); }
+    // Where the log is, in plain words, for display.
+    std::string LogFileText() const;
 
     const std::vector<VolumeRow>& volumeRows() const { return volumeRows_; }
     const std::vector<ProjectRow>& projectRows() const { return projectRows_; }

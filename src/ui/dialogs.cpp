@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace mt {
 
@@ -20,6 +21,18 @@ std::optional<std::string> QtDialogs::ChooseFolder(QWidget* parent, const std::s
 
 std::optional<std::string> QtDialogs::ChooseFile(QWidget* parent, const std::string& prompt) {
     return Chosen(QFileDialog::getOpenFileName(parent, QString::fromStdString(prompt)));
+}
+
+bool QtDialogs::Confirm(QWidget* parent, const std::string& question, const std::string& command) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
+                    QString::fromStdString(question), QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* yes = box.addButton(QString::fromStdString(command), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 void QtMessageBoxes::Show(QWidget* parent, const std::string& text) {

@@ -17,6 +17,10 @@ public:
     virtual std::optional<std::string> ChooseFolder(QWidget* parent, const std::string& prompt) = 0;
     // An existing file chosen the same way, with no filter on its type.
     virtual std::optional<std::string> ChooseFile(QWidget* parent, const std::string& prompt) = 0;
+    // Asks question, modal to parent, with command on the affirmative button and Cancel
+    // beside it (Escape); true for the affirmative one.
+    virtual bool Confirm(QWidget* parent, const std::string& question,
+                         const std::string& command) = 0;
 };
 
 class MessageBoxes {
@@ -32,6 +36,7 @@ class QtDialogs : public Dialogs {
 public:
     std::optional<std::string> ChooseFolder(QWidget* parent, const std::string& prompt) override;
     std::optional<std::string> ChooseFile(QWidget* parent, const std::string& prompt) override;
+    bool Confirm(QWidget* parent, const std::string& question, const std::string& command) override;
 };
 
 class QtMessageBoxes : public MessageBoxes {

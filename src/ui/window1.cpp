@@ -34,6 +34,7 @@ namespace {
 constexpr QRect kFilelistPlace(11, 166, 769, 193);
 constexpr QRect kStatusLabelPlace(14, 367, 375, 17);
 constexpr QRect kProgressPlace(604, 371, 176, 12);
+constexpr QRect kStopPlace(520, 366, 76, 20);
 
 // Calls back when a widget's geometry changes.
 class GeometryWatch : public QObject {
@@ -87,6 +88,9 @@ Window1::Window1(WindowSetup setup, QWidget* parent)
     InstallHooks();
     ConnectControls();
     session_->SetObserver(this);
+    session_->SetConfirmer([this](const CommandPlan& plan) {
+        return setup_.dialogs->Confirm(this, plan.question, plan.command);
+    });
     session_->SetProgressBar(progressAdapter_.get());
     session_->SetStatusLabel(labelAdapter_.get());
     content_->resize(kContentWidth, kContentHeight);
@@ -148,6 +152,13 @@ void Window1::BuildControls() {
     progress_->setTextVisible(false);
     progress_->setGeometry(kProgressPlace);
     progress_->hide();
+
+    stopButton_ = new QPushButton("Stop", content_);
+    stopButton_->setObjectName("StopButton");
+    stopButton_->setFont(small);
+    stopButton_->setGeometry(kStopPlace);
+    stopButton_->setToolTip("Stop the running command after the file at hand (Escape)");
+    stopButton_->setEnabled(false);
 
     siftedProjectList_ =
         MakeList(new QListWidget, siftedPage, "SiftedProjectList", {25, 50, 600, 100});
@@ -230,6 +241,7 @@ void Window1::ApplyResizingRule(int contentHeight) {
     fileList_->setGeometry(kFilelistPlace.adjusted(0, 0, 0, grown));
     statusLabel_->setGeometry(kStatusLabelPlace.translated(0, grown));
     progress_->setGeometry(kProgressPlace.translated(0, grown));
+    stopButton_->setGeometry(kStopPlace.translated(0, grown));
 }
 
 void Window1::ApplyButtons(const Buttons& buttons) {

@@ -77,6 +77,8 @@ public:
 
     // Appends text (UTF-8) at the end of the log field, as typed there.
     void AddLog(const std::string& text);
+    // File > Show Log File: a message box that says where the log file is.
+    void ShowLogFile();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -151,6 +153,8 @@ private:
     QPlainTextEdit* logField_ = nullptr;
     QTimer* timer1_ = nullptr;
     QPushButton* addFolderButton_ = nullptr;
+    // Ends the running command after the file at hand; enabled only while one runs.
+    QPushButton* stopButton_ = nullptr;
 
     struct TabControl {
         QWidget* control;

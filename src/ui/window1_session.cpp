@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <exception>
 
@@ -43,9 +44,24 @@ void Window1::ConnectControls() {
                }) == Outcome::Done;
     });
     connect(timer1_, &QTimer::timeout, this, [this] { Timer1_Action(); });
+    connect(stopButton_, &QPushButton::clicked, this, [this] { session_->Stop(); });
+    // Escape stops, as the button does; a dialog that is open takes Escape for itself first.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { session_->Stop(); });
 }
 
 Outcome Window1::Run(const std::function<Outcome()>& command) {
+    // Stop is there while a command runs (a second one started meanwhile is refused).
+    const bool outermost = !session_->busy();
+    if (outermost) stopButton_->setEnabled(true);
+    struct Disable {
+        QPushButton* button;
+        bool outermost;
+        ~Disable() {
+            if (outermost) button->setEnabled(false);
+        }
+    } disable{stopButton_, outermost};
     // The session turns failures into message boxes itself; this is the last line, so that
     // nothing a command throws ever ends the application.
     try {
@@ -57,6 +73,8 @@ Outcome Window1::Run(const std::function<Outcome()>& command) {
     }
     return Outcome::Done;
 }
+
+void Window1::ShowLogFile() { setup_.messageBoxes->Show(this, session_->LogFileText()); }
 
 Chooser Window1::FolderChooser() {
     return [this](const std::string& prompt) { return setup_.dialogs->ChooseFolder(this, prompt); };

@@ -72,8 +72,9 @@ private slots:
         QCOMPARE(titles[1]->text(), QString("&Edit"));
 
         QStringList file;
-        for (QAction* item : titles[0]->menu()->actions()) file << item->objectName();
-        QCOMPARE(file, QStringList({"FileQuit"}));
+        for (QAction* item : titles[0]->menu()->actions())
+            file << (item->isSeparator() ? QString("-") : item->objectName());
+        QCOMPARE(file, QStringList({"FileShowLog", "-", "FileQuit"}));
         QStringList edit;
         for (QAction* item : titles[1]->menu()->actions())
             edit << (item->isSeparator() ? QString("-") : item->objectName());

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTest>
 #include <QUrl>
 #include <filesystem>
 
@@ -161,6 +162,94 @@ private slots:
         QCOMPARE(harness.Status(), QString("Ready"));
         for (const char* name : {"CopyButton", "MoveButton", "UnsiftButton", "SiftButton"})
             QVERIFY2(!harness.Button(name)->isEnabled(), name);
+    }
+
+    // The window asks before anything moves, with the command on the affirmative button; a no
+    // moves nothing and logs nothing.
+    void siftProjectAskedFirstAndDeclined() {
+        WindowHarness harness;
+        Volumes v = ThreeVolumes(harness);
+        QVERIFY(harness.OpenAndScan());
+        harness.Select("ProjectList", {harness.RowStartingWith("ProjectList", "Spot30 - ")});
+
+        harness.dialogs.confirmations = {false};
+        harness.Click("MoveButton");
+
+        QCOMPARE(harness.dialogs.questions.size(), size_t(1));
+        QCOMPARE(harness.dialogs.questions[0].command, std::string("Sift Project"));
+        QCOMPARE(harness.dialogs.questions[0].question,
+                 "Sift 2 files (" +
+                     Worker::MegaString(static_cast<double>(
+                         std::filesystem::file_size(v.one.PathOf("Spot30 V1.omf")) +
+                         std::filesystem::file_size(v.one.PathOf("Spot30 A1.omf")))) +
+                     ") of Spot30 into Spot30_sifted on 1 volume?");
+        QVERIFY(Exists(v.one.PathOf("Spot30 V1.omf")));
+        QVERIFY(harness.Log().isEmpty());
+        QVERIFY(harness.boxes.shown.empty());
+        QVERIFY(!harness.Button("StopButton")->isEnabled());
+    }
+
+    // Stop is there only while a command runs; a click on it (or Escape) ends the command
+    // after the file at hand.
+    void stopButtonAndEscapeEndACommand() {
+        for (const bool escape : {false, true}) {
+            WindowHarness harness;
+            Volumes v = ThreeVolumes(harness);
+            QVERIFY(harness.OpenAndScan());
+            harness.Select("ProjectList", {harness.RowStartingWith("ProjectList", "Spot30 - ")});
+            QPushButton* stop = harness.Button("StopButton");
+            QVERIFY(stop);
+            QVERIFY(!stop->isEnabled());
+            QCOMPARE(stop->text(), QString("Stop"));
+            bool enabledWhileAsked = false;
+            harness.dialogs.whileAsking = [&] { enabledWhileAsked = stop->isEnabled(); };
+            // The user presses Stop (or Escape) in a turn of the event loop after the first
+            // file has moved.
+            const std::string first = v.one.PathOf("Spot30 V1.omf");
+            const std::function<void()> yield = CurrentHooks().yield;
+            bool pressed = false;
+            CurrentHooks().yield = [&] {
+                if (yield) yield();
+                if (pressed || Exists(first)) return;
+                pressed = true;
+                if (escape) {
+                    QTest::keyClick(harness.window.get(), Qt::Key_Escape);
+                } else {
+                    QTest::mouseClick(stop, Qt::LeftButton);
+                }
+            };
+
+            harness.Click("MoveButton");
+
+            CurrentHooks().yield = yield;
+            QVERIFY(enabledWhileAsked);
+            QVERIFY(!stop->isEnabled());
+            QVERIFY(!Exists(first));
+            QVERIFY(Exists(v.one.PathOf("Spot30 A1.omf")));
+            QVERIFY2(harness.Log().contains("Stopped by the user; 1 file not moved\n"),
+                     qPrintable(harness.Log()));
+        }
+    }
+
+    // File > Show Log File says where the log is kept, once there is one.
+    void showLogFileSaysWhereTheLogIs() {
+        WindowHarness harness;
+        ThreeVolumes(harness);
+        QVERIFY(harness.OpenAndScan());
+        harness.window->ShowLogFile();
+        QCOMPARE(harness.boxes.shown.size(), size_t(1));
+        QVERIFY(QString::fromStdString(harness.boxes.shown[0]).contains("Nothing has been logged"));
+
+        harness.Select("ProjectList", {harness.RowStartingWith("ProjectList", "Trailer - ")});
+        harness.Click("MoveButton");
+        harness.window->ShowLogFile();
+
+        const std::string path = harness.window->session().LogFilePath();
+        QVERIFY(!path.empty());
+        QCOMPARE(harness.boxes.shown.size(), size_t(2));
+        QVERIFY(
+            QString::fromStdString(harness.boxes.shown[1]).contains(QString::fromStdString(path)));
+        QCOMPARE(QString::fromStdString(ReadFileBytes(path).value_or("")), harness.Log());
     }
 
     void siftVolumesOverTwoSelectedVolumes() {

@@ -29,6 +29,15 @@ std::optional<std::string> ScriptedDialogs::ChooseFile(QWidget* parent, const st
     return Answer("file", parent, prompt);
 }
 
+bool ScriptedDialogs::Confirm(QWidget*, const std::string& question, const std::string& command) {
+    questions.push_back({question, command});
+    if (auto run = whileAsking) run();
+    if (confirmations.empty()) return true;
+    const bool yes = confirmations.front();
+    confirmations.pop_front();
+    return yes;
+}
+
 void RecordingMessageBoxes::Show(QWidget* parent, const std::string& text) {
     shown.push_back(text);
     parents.push_back(parent);

@@ -34,6 +34,17 @@ public:
 
     std::optional<std::string> ChooseFolder(QWidget* parent, const std::string& prompt) override;
     std::optional<std::string> ChooseFile(QWidget* parent, const std::string& prompt) override;
+    // Records the question and gives the next of confirmations (true when none is left).
+    bool Confirm(QWidget* parent, const std::string& question, const std::string& command) override;
+
+    std::deque<bool> confirmations;
+    struct Question {
+        std::string question;
+        std::string command;
+    };
+    std::vector<Question> questions;
+    // Runs while a confirmation is asked, before it answers.
+    std::function<void()> whileAsking;
 
     // The next answers, first one first; when none is left the user cancels.
     std::deque<std::optional<std::string>> answers;
