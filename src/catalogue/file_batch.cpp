@@ -13,8 +13,8 @@ constexpr const char* kErrorsBox = "There were some errors. See the log tab.";
 
 // The line of a file that an obstacle left undone, as a failure of its own would read.
 std::string UndoneLine(const BatchObstacle& obstacle, const MediaFile& media) {
-    return FolderItemExtension::FailureText(obstacle.error) + " (at " + obstacle.about + ") " +
-           media.file->ShellPath();
+    return FolderItemExtension::FailureLine(obstacle.error, obstacle.about,
+                                            media.file->ShellPath());
 }
 
 }  // namespace

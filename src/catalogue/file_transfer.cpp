@@ -16,12 +16,8 @@ enum class Transfer { Move, Copy };
 // The message of a move or copy of source that failed, ending in the source's path as every
 // line of a batch does; a failure that lay at the target names the target too.
 std::string FailureMessage(const FolderItem& source) {
-    std::string message =
-        FolderItemExtension::FailureText({source.LastErrorCode(), source.LastErrorMessage()});
-    if (source.LastErrorPath() != source.ShellPath()) {
-        message += " (at " + source.LastErrorPath() + ")";
-    }
-    return message + " " + source.ShellPath();
+    return FolderItemExtension::FailureLine({source.LastErrorCode(), source.LastErrorMessage()},
+                                            source.LastErrorPath(), source.ShellPath());
 }
 
 // Moves or copies source into target; the message, empty on success.

@@ -1,5 +1,7 @@
 #include "catalogue/folder_item_extension.h"
 
+#include <vector>
+
 namespace mt::FolderItemExtension {
 
 std::string LastErrorString(const FolderItem& item) { return CodeString(item.LastErrorCode()); }
@@ -12,6 +14,19 @@ std::string FailureText(const FileError& error) {
     }
     std::string text = CodeString(error.code);
     return text.empty() ? "Error: " + error.message : text;
+}
+
+std::string FailureLine(const FileError& error, const std::string& at, const std::string& source) {
+    const std::string text = FailureText(error);
+    std::vector<std::string> notes;
+    // "Error: <reason>", a taken name and a stop say their reason already.
+    const bool coded = !CodeString(error.code).empty();
+    if (coded && !error.message.empty()) notes.push_back(error.message);
+    if (!at.empty() && at != source) notes.push_back("at " + at);
+    std::string line = text;
+    for (size_t i = 0; i < notes.size(); ++i) line += (i == 0 ? " (" : ", ") + notes[i];
+    if (!notes.empty()) line += ")";
+    return line + " " + source;
 }
 
 std::string CodeString(int code) {

@@ -33,7 +33,10 @@ std::optional<BatchObstacle> MediaFolderHolds::Hold(const std::vector<FolderItem
         auto hold = folder.fileSystem().HoldFolder(folder.ShellPath(), exclusive, &busy);
         if (!hold) {
             holds_.clear();
-            return BatchObstacle{{kFileInUseCode, busy.message},
+            // Contention has a plainer reason than the system's words.
+            const std::string why =
+                busy.code == kFileInUseCode ? "Held by another program" : busy.message;
+            return BatchObstacle{{kFileInUseCode, why},
                                  folder.ShellPath(),
                                  "Another program is sifting, unsifting or copying in " +
                                      folder.ShellPath() +

@@ -341,13 +341,21 @@ TEST_P(MoveFailureTest, LastErrorStringOfTheSource) {
 
 TEST_P(MoveFailureTest, SiftAndUnsiftMessages) {
     const MoveFailure& row = GetParam();
+    // A code's text is followed by the system's reason.
+    const bool coded = row.message.rfind("Error 1", 0) == 0;
+    // A "not found" into a folder that is there says what it means instead.
+    const std::string why =
+        row.name == std::string("NotFoundWhereTheFolderIsThere")
+            ? "The target does not take this name"
+            : (row.renameError ? row.renameError->message : std::string(std::strerror(ENOENT)));
+    const std::string reason = coded && !why.empty() ? " (" + why + ")" : "";
     {
         fixtures::FaultInjectingFileSystem fs(RealFileSystem());
         Inject(fs);
         const std::string a = Put("OMFI MediaFiles/a.omf");
         auto file = Record("OMFI MediaFiles/a.omf", "P", fs);
         file->SiftFile();
-        EXPECT_EQ(file->error, row.message.empty() ? "" : row.message + " " + a);
+        EXPECT_EQ(file->error, row.message.empty() ? "" : row.message + reason + " " + a);
         if (row.message.empty()) {
             EXPECT_THAT(ListTree(media), ElementsAre("P_sifted/", "P_sifted/a.omf"));
         } else {
@@ -363,7 +371,7 @@ TEST_P(MoveFailureTest, SiftAndUnsiftMessages) {
         const std::string b = Put("OMFI MediaFiles/Q_sifted/b.omf");
         auto file = Record("OMFI MediaFiles/Q_sifted/b.omf", "Q", fs);
         file->UnsiftFile();
-        EXPECT_EQ(file->error, row.message.empty() ? "" : row.message + " " + b);
+        EXPECT_EQ(file->error, row.message.empty() ? "" : row.message + reason + " " + b);
         EXPECT_EQ(fixtures::PathExists(InMedia("b.omf")), row.message.empty());
     }
 }
@@ -398,13 +406,14 @@ TEST_F(TransferTest, CopyFailuresAreReportedAndLeaveNothingBehind) {
         std::function<void(fixtures::FaultInjectingFileSystem&, const std::string& source)> inject;
         std::string message;
         At at;
+        std::string reason = {};  // the system's words after a code's text
     };
     const std::vector<Row> rows = {
         {"target refuses new files", [](auto& fs, const auto&) { fs.FailCreateNew(EACCES); },
-         "Error 102: Access denied.", At::Folder},
+         "Error 102: Access denied.", At::Folder, std::strerror(EACCES)},
         {"source cannot be opened",
          [](auto& fs, const auto& source) { fs.FailOpenRead(source, EBUSY); },
-         "Error 104: File in use.", At::Source},
+         "Error 104: File in use.", At::Source, std::strerror(EBUSY)},
         {"target full after 1 MB", [](auto& fs, const auto&) { fs.FailWritesAfter(1 << 20); },
          std::string("Error: ") + std::strerror(ENOSPC), At::Copy},
         {"target full at once", [](auto& fs, const auto&) { fs.FailWritesAfter(0, EDQUOT); },
@@ -424,9 +433,13 @@ TEST_F(TransferTest, CopyFailuresAreReportedAndLeaveNothingBehind) {
         row.inject(fs, source);
         auto file = Record("OMFI MediaFiles/a.omf", "P", fs);
         file->CopyFile(FolderItem::Volume(target.path(), fs));
-        const std::string at = row.at == At::Source   ? ""
-                               : row.at == At::Folder ? " (at " + target.path() + ")"
-                                                      : " (at " + target.Path("a.omf") + ")";
+        std::vector<std::string> notes;
+        if (!row.reason.empty()) notes.push_back(row.reason);
+        if (row.at == At::Folder) notes.push_back("at " + target.path());
+        if (row.at == At::Copy) notes.push_back("at " + target.Path("a.omf"));
+        std::string at;
+        for (const std::string& note : notes) at += (at.empty() ? " (" : ", ") + note;
+        if (!at.empty()) at += ")";
         EXPECT_EQ(file->error, row.message + at + " " + source);
         EXPECT_THAT(ListFolder(target.path()), IsEmpty()) << "no partial file, no temporary";
         EXPECT_EQ(Checksum(source), sum);

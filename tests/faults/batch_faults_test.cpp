@@ -546,7 +546,8 @@ TEST(BatchFaults, VolumeSiftOnAReadOnlyVolume) {
         const std::vector<std::string> errors = ErrorLines(log);
         std::set<std::string> named;
         for (const auto& line : errors) {
-            const std::string prefix = "Error 102: Access denied. ";
+            const std::string prefix =
+                "Error 102: Access denied. (" + std::string(std::strerror(EROFS)) + ") ";
             ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
             named.insert(line.substr(prefix.size()));
         }
@@ -575,7 +576,9 @@ TEST(BatchFaults, SidecarThatCannotFollowWhenTheWayBackIsBlockedToo) {
     spot->SiftProject();
 
     const std::string source = scene.volume.PathOf("S01.omf");
-    EXPECT_THAT(ErrorLines(spot->loglines), ElementsAre("Error 102: Access denied. " + source));
+    EXPECT_THAT(ErrorLines(spot->loglines),
+                ElementsAre("Error 102: Access denied. (" + std::string(std::strerror(EACCES)) +
+                            ") " + source));
     EXPECT_THAT(hooks.messages, ElementsAre(kErrorsBox));
     const std::string sifted = scene.volume.media + "/Spot30_sifted";
     // Nothing lost or doubled, only apart: the sidecar moved, its file stayed.

@@ -233,8 +233,8 @@ TEST_F(InterruptionTest, AnotherProcessInTheMediaFolderKeepsASiftOut) {
         // Each file it left is named, and why.
         for (const char* name : {"S01.omf", "S02.omf", "S03.omf", "S04.omf"}) {
             EXPECT_THAT(spot->loglines,
-                        Contains("Error 104: File in use. (at " + scene.volume.media + ") " +
-                                 scene.volume.PathOf(Bytes(name))));
+                        Contains("Error 104: File in use. (Held by another program, at " +
+                                 scene.volume.media + ") " + scene.volume.PathOf(Bytes(name))));
         }
 
         // A copy only reads: it goes on beside another copy, not beside a sift.
@@ -268,9 +268,10 @@ TEST_F(InterruptionTest, ACopyWhoseTargetGoesAwayStopsThere) {
     ASSERT_EQ(hooks.messages.size(), 1u);
     EXPECT_THAT(hooks.messages[0], AllOf(HasSubstr("is gone"), HasSubstr(scene.target)));
     for (const char* name : {"S03.omf", "S04.omf"}) {
-        EXPECT_THAT(spot->loglines,
-                    Contains("Error 100: Destination does not exist. (at " + scene.target + ") " +
-                             scene.volume.PathOf(Bytes(name))));
+        EXPECT_THAT(
+            spot->loglines,
+            Contains("Error 100: Destination does not exist. (The target folder is gone, at " +
+                     scene.target + ") " + scene.volume.PathOf(Bytes(name))));
     }
     EXPECT_THAT(scene.ledger.CheckEachOnce({scene.volume.top}), IsEmpty());
 }

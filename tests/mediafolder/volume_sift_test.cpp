@@ -278,7 +278,9 @@ TEST_F(VolumeSiftTest, FileThatFailsToMoveIsLoggedAndTheRestGoOn) {
     EXPECT_TRUE(PathExists(volume.MediaPath("Trailer_sifted/C.mxf")));
     EXPECT_EQ(WithoutDoneLines(LogOf(folder)),
               (std::vector<std::string>{" Sift Volume Media",
-                                        "Error 102: Access denied. " + volume.MediaPath("B.mxf"),
+                                        "Error 102: Access denied. (" +
+                                            std::string(std::strerror(EACCES)) + ") " +
+                                            volume.MediaPath("B.mxf"),
                                         " end "}));
     EXPECT_EQ(hooks.messages, std::vector<std::string>{"There were some errors. See the log tab."});
 }

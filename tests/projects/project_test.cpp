@@ -3,6 +3,7 @@
 #include "projects/project.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -390,7 +391,9 @@ TEST(ProjectFailureTest, OneFailingFileAmongManyGivesOneLineAndOneBoxAtTheEnd) {
     EXPECT_EQ(ContentChecksums(SnapshotTree(v.volume.top)), sums);
     EXPECT_EQ(WithoutDoneLines(LogOf(*project)),
               (std::vector<std::string>{" Sift Project Spot30",
-                                        "Error 102: Access denied. " + v.volume.MediaPath("3.mxf"),
+                                        "Error 102: Access denied. (" +
+                                            std::string(std::strerror(EACCES)) + ") " +
+                                            v.volume.MediaPath("3.mxf"),
                                         " end "}));
     EXPECT_EQ(hooks.messages, std::vector<std::string>{"There were some errors. See the log tab."});
     EXPECT_EQ(logAtBox, project->logstring);
