@@ -14,6 +14,7 @@
 #include "mediafolder/tarnwicker.h"
 #include "platform/mac/apple_double.h"
 #include "projects/project.h"
+#include "session/log_book.h"
 
 namespace bench {
 
@@ -44,8 +45,12 @@ void CheckAllIn(const mt::fixtures::TestVolume& volume, const std::string& folde
 }
 
 void CheckNoErrors(const mt::Worker& worker, const std::string& what) {
-    // A header, the end line and the empty last element: nothing in between.
-    Check(worker.loglines.size() == 2, what + ": the log has no error line");
+    // A header, a line for each file done, the end line: no other line between.
+    for (size_t i = 1; i + 1 < worker.loglines.size(); ++i) {
+        const std::string& line = worker.loglines[i];
+        Check(line.rfind("Moved ", 0) == 0 || line.rfind("Copied ", 0) == 0,
+              what + ": the log has no error line");
+    }
 }
 
 void SiftCase(int files, int runs) {
@@ -78,20 +83,35 @@ void SiftCase(int files, int runs) {
     auto folder = std::make_shared<mt::Tarnwicker>(
         mt::FolderItem::Volume(volume.top, mt::RealFileSystem()), false);
     double best = 0;
+    // The log is kept on disk as the window keeps it: each file's line written as it comes.
+    mt::LogBook log;
+    log.KeepOnDisk(mt::RealFileSystem(), {temp.path() + "/logfiles"},
+                   [] { return std::chrono::system_clock::now(); });
+    auto keepLog = [&log](mt::Worker& worker) {
+        worker.logSink = [&log](const std::string& line) { log.AddLine(line); };
+    };
     for (int run = 0; run < runs; ++run) {
         folder->ReadDatabase();
         mt::Project project("Project0");
+        keepLog(project);
         project.AddMediaFiles(folder->GetFilesForProject("Project0"));
         Check(project.MediaFiles.size() == volume.files.size(), name + ": the project's files");
-        const double sift = Seconds([&] { project.SiftProject(); });
+        const double sift = Seconds([&] {
+            project.SiftProject();
+            log.EndBlock();
+        });
         CheckNoErrors(project, name);
         CheckAllIn(volume, sifted, volume.media, name + " (sift)");
 
         folder->ReadDatabase();
         mt::Project back("Project0[Project0_sifted]");
+        keepLog(back);
         back.AddMediaFiles(folder->GetFilesForProject("Project0[Project0_sifted]"));
         Check(back.MediaFiles.size() == volume.files.size(), name + ": the sifted project's files");
-        const double unsift = Seconds([&] { back.UnsiftProject(); });
+        const double unsift = Seconds([&] {
+            back.UnsiftProject();
+            log.EndBlock();
+        });
         CheckNoErrors(back, name);
         CheckAllIn(volume, volume.media, sifted, name + " (unsift)");
         if (run == 0 || sift + unsift < best) best = sift + unsift;
