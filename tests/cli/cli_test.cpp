@@ -341,6 +341,10 @@ INSTANTIATE_TEST_SUITE_P(
                         {"unsift-project", "Spot30", "{volume}"},
                         "no sifted project \"Spot30\" in the Sifted Projects list (it is not "
                         "sifted)"},
+        // Operands are taken as they are, whatever they look like.
+        MissingPathCase{"ProjectNamedLikeAnOption",
+                        {"--dry-run", "sift-project", "--json", "{volume}"},
+                        "no project \"--json\" in the Projects list"},
         MissingPathCase{"DryRunOfAProjectNotListed",
                         {"--dry-run", "unsift-project", "Nope", "{volume}"},
                         "no sifted project \"Nope\" in the Sifted Projects list"},
@@ -414,6 +418,21 @@ TEST(CliHelpTest, VersionIsTheProjectVersion) {
     EXPECT_EQ(run.lines, std::vector<std::string>{"mactarnwick-cli " MT_PROJECT_VERSION});
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(CliVersion(), MT_PROJECT_VERSION);
+}
+
+// What a script writer needs to know is in the help: the options, how names come in JSON,
+// and every exit status.
+TEST(CliHelpTest, HelpNamesTheOptionsAndEveryExitStatus) {
+    CliRun run = Cli({"--help"});
+    std::string help;
+    for (const auto& line : run.lines) help += line + "\n";
+    for (const char* words : {"--dry-run", "--json", "surrogateescape", "\\udc80", "plan",
+                              "Exit status: 0", "1 something", "2 bad usage", "a project that",
+                              "copy target", "130", "SIGINT", "SIGTERM"}) {
+        EXPECT_NE(help.find(words), std::string::npos) << words;
+    }
+    // The help fits a terminal of 80 columns.
+    for (const auto& line : run.lines) EXPECT_LE(line.size(), 80u) << line;
 }
 
 TEST(CliHelpTest, HelpGoesToStandardOutput) {
