@@ -364,14 +364,6 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return 2;
     };
     if (args.empty()) return usage("");
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        out << kUsage;
-        return 0;
-    }
-    if (args[0] == "--version") {
-        out << "mactarnwick-cli " << CliVersion() << "\n";
-        return 0;
-    }
     bool json = false, dryRun = false;
     auto takeOption = [&json, &dryRun](const std::string& arg) {
         if (arg == "--json") return json = true;
@@ -381,6 +373,14 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     size_t at = 0;
     while (at < args.size() && takeOption(args[at])) ++at;
     if (at == args.size()) return usage("no command");
+    if (args[at] == "--help" || args[at] == "-h" || args[at] == "help") {
+        out << kUsage;
+        return 0;
+    }
+    if (args[at] == "--version") {
+        out << "mactarnwick-cli " << CliVersion() << "\n";
+        return 0;
+    }
     const Command* command = nullptr;
     for (const Command& c : kCommands) {
         if (c.name == args[at]) command = &c;
