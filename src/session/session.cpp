@@ -178,7 +178,10 @@ void Session::HideProgress() { progress_.SetVisible(false); }
 void Session::Attach(Worker& worker) {
     worker.progress = &progress_;
     worker.label = &label_;
-    worker.logSink = [this](const std::string& line) { log_.AddLine(line); };
+    worker.logSink = [this](const std::string& line) {
+        log_.AddLine(line);
+        Notify([&line](SessionObserver& o) { o.LogLineAdded(line); });
+    };
 }
 
 Outcome Session::GuardedChoice(const Chooser& chooser, const std::string& prompt,

@@ -32,6 +32,9 @@ public:
     // for a front end that wants the lines as the worker made them (loglines: names as bytes,
     // not decoded).
     virtual void LogAppended(const std::string& /*text*/, const Worker& /*worker*/) {}
+    // A line added to the block being made, as the worker made it (names as bytes), at once:
+    // for a front end that shows the log as it grows. LogAppended still follows at the end.
+    virtual void LogLineAdded(const std::string& /*line*/) {}
     // A close asked for while a command ran is due now that it has ended.
     virtual void CloseDue() {}
 };

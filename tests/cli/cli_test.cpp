@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/worker.h"
+#include "cli/cli_run.h"
 #include "fixtures/database_builders.h"
 #include "fixtures/fake_window.h"
 #include "fixtures/media_files.h"
@@ -30,51 +31,9 @@ namespace mt {
 namespace {
 
 using namespace fixtures;
-
-struct CliRun {
-    int status = -1;
-    std::vector<std::string> lines;  // of the standard output
-    std::string err;
-};
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> Cells(const std::string& line) {
-    std::vector<std::string> cells;
-    size_t start = 0;
-    while (true) {
-        size_t tab = line.find('\t', start);
-        cells.push_back(line.substr(start, tab - start));
-        if (tab == std::string::npos) return cells;
-        start = tab + 1;
-    }
-}
-
-CliRun Cli(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    CliRun run;
-    run.status = RunCli(args, out, err);
-    run.lines = SplitLines(out.str());
-    run.err = err.str();
-    return run;
-}
-
-// The lines of one kind ("volume", "project", ...), without the kind.
-std::vector<std::string> Kind(const CliRun& run, const std::string& kind) {
-    std::vector<std::string> out;
-    for (const auto& line : run.lines) {
-        if (line.rfind(kind + "\t", 0) == 0) out.push_back(line.substr(kind.size() + 1));
-    }
-    return out;
-}
+using namespace clitest;
 
 // The "log" lines with the date stamps of the header and end lines taken off.
-// The log lines without their stamps, and without the lines of files done (DoneLog has them).
 std::vector<std::string> DoneLog(const CliRun& run) {
     std::vector<std::string> lines = Kind(run, "log");
     for (auto& line : lines) {
@@ -83,6 +42,7 @@ std::vector<std::string> DoneLog(const CliRun& run) {
     return lines;
 }
 
+// The same without the lines of files done.
 std::vector<std::string> Log(const CliRun& run) { return WithoutDoneLines(DoneLog(run)); }
 
 std::string SizeOf(const std::vector<std::string>& paths) {
@@ -203,8 +163,10 @@ TEST_F(CliTest, SiftScanUnsiftCopyAndCopyBin) {
     EXPECT_EQ(Log(again), (std::vector<std::string>{
                               " Copy Bin Scene 12.avb", "File exists already on destination " + a,
                               "File exists already on destination " + c, " end "}));
+    // The command line has no log tab: the message points at the log lines it printed.
     EXPECT_EQ(Kind(again, "message"),
-              std::vector<std::string>{"There were some errors. See the log tab."});
+              std::vector<std::string>{"There were some errors. See the log lines above."});
+    EXPECT_EQ(again.lines.back(), "message\tThere were some errors. See the log lines above.");
 
     // Nothing lost, duplicated or changed on the volume; only the sifted folder is new.
     EXPECT_EQ(ContentChecksums(SnapshotTree(volume.top)), sumsBefore);
@@ -242,15 +204,6 @@ TEST_F(CliTest, AddedFolderIsListedByItsPath) {
 }
 
 TEST_F(CliTest, FailuresEndWithStatusOne) {
-    CliRun unknown = Cli({"sift-project", "Nope", volume.top});
-    EXPECT_EQ(unknown.status, 1);
-    EXPECT_EQ(unknown.lines, std::vector<std::string>{"message\tNo Project selected"});
-
-    // A sifted project is not in the list that sift takes from.
-    Cli({"sift-project", "Spot30", volume.top});
-    CliRun notThere = Cli({"sift-project", "Spot30[Spot30_sifted]", volume.top});
-    EXPECT_EQ(notThere.status, 1);
-
     WriteFileBytes(volume.MediaPath("Trailer_sifted"), "in the way");
     CliRun blocked = Cli({"sift-volume", volume.top});
     EXPECT_EQ(blocked.status, 1);
@@ -277,6 +230,9 @@ TEST_F(CliTest, TabsAndLineEndsInNamesAreEscaped) {
     }
     EXPECT_EQ(Cells(files[0])[1], "P\\nQ");
     EXPECT_EQ(CliField("a\tb\nc\rd"), "a\\tb\\nc\\rd");
+    // A backslash is escaped too: a tab and a name holding "\t" print apart.
+    EXPECT_EQ(CliField("a\\tb"), "a\\\\tb");
+    EXPECT_NE(CliField("a\\tb"), CliField("a\tb"));
 }
 
 // Log lines are printed as the operations made them, one block per folder in the order
@@ -301,12 +257,15 @@ TEST_F(CliTest, LogLinesCarryNamesAsBytesBlockByBlock) {
     EXPECT_TRUE(PathExists(odd.MediaPath("P\tQ_sifted/b.omf")));
 }
 
-// A volume, folder or bin that is not there is said on standard error, with status 2 and
-// nothing done: a mistyped path must not pass for a volume without media.
+// A volume, folder or bin that is not there, a project that is not listed and a copy target
+// that cannot be had are said on standard error, with status 2 and nothing done (not even the
+// copy target made): a mistyped path must not pass for a volume without media, nor a mistyped
+// name for a run that went well.
 struct MissingPathCase {
     const char* label;
-    // "{volume}" the volume, "{missing}" a path that names nothing, "{file}" a plain file,
-    // "{target}" a copy target.
+    // "{volume}" the volume (Spot30 in its media folder, Spot30[Spot30_sifted] sifted),
+    // "{missing}" a path that names nothing, "{file}" a plain file, "{target}" a copy target,
+    // "{long}" a name longer than any file system takes.
     std::vector<std::string> args;
     const char* problem;
 };
@@ -315,12 +274,17 @@ class CliMissingPathTest : public ::testing::TestWithParam<MissingPathCase> {};
 
 TEST_P(CliMissingPathTest, IsSaidWithStatusTwoAndNothingIsDone) {
     TempFolder temp;
-    const TestVolume volume = BuildOmfiVolume(temp.path(), "Media", {{"A.omf", "Spot30"}});
+    MediaFileSpec sifted{"B.omf", "Spot30"};
+    sifted.folder = "Spot30_sifted";
+    sifted.listed = false;
+    const TestVolume volume = BuildOmfiVolume(temp.path(), "Media", {{"A.omf", "Spot30"}, sifted});
     WriteFileBytes(temp.Path("notes.txt"), "not a folder");
-    const std::map<std::string, std::string> places = {{"{volume}", volume.top},
-                                                       {"{missing}", temp.Path("Meda")},
-                                                       {"{file}", temp.Path("notes.txt")},
-                                                       {"{target}", temp.Path("Copy")}};
+    const std::map<std::string, std::string> places = {
+        {"{volume}", volume.top},
+        {"{missing}", temp.Path("Meda")},
+        {"{file}", temp.Path("notes.txt")},
+        {"{target}", temp.Path("Copy")},
+        {"{long}", temp.Path(std::string(300, 'L'))}};
     auto expand = [&places](std::string text) {
         for (const auto& [name, path] : places) {
             for (size_t at; (at = text.find(name)) != std::string::npos;)
@@ -358,6 +322,54 @@ INSTANTIATE_TEST_SUITE_P(
                         "no bin file \"{missing}\""}),
     [](const auto& test) { return std::string(test.param.label); });
 
+// Names that come to light only once the volumes are read, and copy targets, said before
+// anything moves; a dry run says them the same.
+INSTANTIATE_TEST_SUITE_P(
+    ProjectsAndTargets, CliMissingPathTest,
+    ::testing::Values(
+        MissingPathCase{"ProjectNotListed",
+                        {"sift-project", "Nope", "{volume}"},
+                        "no project \"Nope\" in the Projects list"},
+        MissingPathCase{"CopiedProjectNotListed",
+                        {"copy-project", "Nope", "{target}", "{volume}"},
+                        "no project \"Nope\" in the Projects list"},
+        MissingPathCase{"ProjectIsSifted",
+                        {"sift-project", "Spot30[Spot30_sifted]", "{volume}"},
+                        "no project \"Spot30[Spot30_sifted]\" in the Projects list (it is a "
+                        "sifted project)"},
+        MissingPathCase{"SiftedProjectNotListed",
+                        {"unsift-project", "Spot30", "{volume}"},
+                        "no sifted project \"Spot30\" in the Sifted Projects list (it is not "
+                        "sifted)"},
+        // Operands are taken as they are, whatever they look like.
+        MissingPathCase{"ProjectNamedLikeAnOption",
+                        {"--dry-run", "sift-project", "--json", "{volume}"},
+                        "no project \"--json\" in the Projects list"},
+        MissingPathCase{"DryRunOfAProjectNotListed",
+                        {"--dry-run", "unsift-project", "Nope", "{volume}"},
+                        "no sifted project \"Nope\" in the Sifted Projects list"},
+        MissingPathCase{"TargetIsAFile",
+                        {"copy-project", "Spot30", "{file}", "{volume}"},
+                        "the copy target \"{file}\" is not a folder"},
+        MissingPathCase{"BinTargetIsAFile",
+                        {"copy-bin", "{file}", "{file}", "{volume}"},
+                        "the copy target \"{file}\" is not a folder"},
+        MissingPathCase{"DryRunTargetIsAFile",
+                        {"copy-project", "Spot30", "{file}", "{volume}", "--dry-run"},
+                        "the copy target \"{file}\" is not a folder"},
+        MissingPathCase{"TargetInAFolderNotThere",
+                        {"copy-project", "Spot30", "{missing}/Copy", "{volume}"},
+                        "the copy target \"{missing}/Copy\" cannot be made: there is no folder "
+                        "\"{missing}\""},
+        MissingPathCase{"TargetInAFile",
+                        {"copy-bin", "{file}", "{file}/Copy", "{volume}"},
+                        "the copy target \"{file}/Copy\" cannot be made: \"{file}\" is not a "
+                        "folder"},
+        MissingPathCase{"TargetNameTooLong",
+                        {"copy-project", "Spot30", "{long}", "{volume}"},
+                        "the copy target \"{long}\" cannot be made: File name too long"}),
+    [](const auto& test) { return std::string(test.param.label); });
+
 struct UsageCase {
     const char* label;
     std::vector<std::string> args;  // "{volume}" stands for the volume
@@ -384,17 +396,20 @@ TEST_P(CliUsageTest, BadUsageGivesStatusTwoAndTheUsage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Usage, CliUsageTest,
-    ::testing::Values(UsageCase{"NoArguments", {}, ""},
-                      UsageCase{"UnknownCommand", {"frobnicate", "{volume}"}, "unknown command"},
-                      UsageCase{"MissingName", {"sift-project"}, "needs 1 argument"},
-                      UsageCase{"MissingTarget", {"copy-bin", "x.avb"}, "needs 2 argument"},
-                      UsageCase{"NoFolders", {"scan"}, "no volume or folder"},
-                      UsageCase{"NoFoldersAfterOperands",
-                                {"copy-project", "Spot30", "{volume}"},
-                                "no volume or folder"},
-                      UsageCase{"FolderOptionWithoutFolder", {"scan", "--folder"}, "--folder"},
-                      UsageCase{
-                          "UnknownOption", {"scan", "--verbose", "{volume}"}, "unknown option"}),
+    ::testing::Values(
+        UsageCase{"NoArguments", {}, ""},
+        UsageCase{"UnknownCommand", {"frobnicate", "{volume}"}, "unknown command"},
+        UsageCase{"MissingName", {"sift-project"}, "needs 1 argument"},
+        UsageCase{"MissingTarget", {"copy-bin", "x.avb"}, "needs 2 argument"},
+        UsageCase{"NoFolders", {"scan"}, "no volume or folder"},
+        UsageCase{"NoFoldersAfterOperands",
+                  {"copy-project", "Spot30", "{volume}"},
+                  "no volume or folder"},
+        UsageCase{"FolderOptionWithoutFolder", {"scan", "--folder"}, "--folder"},
+        UsageCase{"UnknownOption", {"scan", "--verbose", "{volume}"}, "unknown option"},
+        UsageCase{"OptionsWithoutCommand", {"--json", "--dry-run"}, "no command"},
+        UsageCase{"DryRunOfAScan", {"scan", "--dry-run", "{volume}"}, "--dry-run"},
+        UsageCase{"DryRunOfABin", {"--dry-run", "bin", "x.avb", "{volume}"}, "--dry-run"}),
     [](const auto& test) { return std::string(test.param.label); });
 
 TEST(CliHelpTest, VersionIsTheProjectVersion) {
@@ -403,6 +418,21 @@ TEST(CliHelpTest, VersionIsTheProjectVersion) {
     EXPECT_EQ(run.lines, std::vector<std::string>{"mactarnwick-cli " MT_PROJECT_VERSION});
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(CliVersion(), MT_PROJECT_VERSION);
+}
+
+// What a script writer needs to know is in the help: the options, how names come in JSON,
+// and every exit status.
+TEST(CliHelpTest, HelpNamesTheOptionsAndEveryExitStatus) {
+    CliRun run = Cli({"--help"});
+    std::string help;
+    for (const auto& line : run.lines) help += line + "\n";
+    for (const char* words : {"--dry-run", "--json", "surrogateescape", "\\udc80", "plan",
+                              "Exit status: 0", "1 something", "2 bad usage", "a project that",
+                              "copy target", "130", "SIGINT", "SIGTERM"}) {
+        EXPECT_NE(help.find(words), std::string::npos) << words;
+    }
+    // The help fits a terminal of 80 columns.
+    for (const auto& line : run.lines) EXPECT_LE(line.size(), 80u) << line;
 }
 
 TEST(CliHelpTest, HelpGoesToStandardOutput) {
@@ -434,8 +464,9 @@ TEST_F(CliTest, BuiltProgramBehavesTheSame) {
     EXPECT_EQ(*ReadFileBytes(out), "");
     EXPECT_NE(ReadFileBytes(err)->find("usage: mactarnwick-cli"), std::string::npos);
 
-    EXPECT_EQ(shell("sift-project Nope '" + volume.top + "'"), 1);
-    EXPECT_EQ(*ReadFileBytes(out), "message\tNo Project selected\n");
+    EXPECT_EQ(shell("sift-project Nope '" + volume.top + "'"), 2);
+    EXPECT_EQ(*ReadFileBytes(out), "");
+    EXPECT_EQ(*ReadFileBytes(err), "mactarnwick-cli: no project \"Nope\" in the Projects list\n");
 }
 
 // What editors see of a volume through the built program: each file once, at the volume's

@@ -134,6 +134,8 @@ struct CliCase {
     std::vector<std::string> present;
     std::vector<std::string> absent;
     bool alsoBuiltProgram = false;
+    // What standard error says ({...} expand); empty for most.
+    std::string err = {};
 };
 
 void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
@@ -287,10 +289,13 @@ std::vector<CliCase> CliCases() {
          VolumeWith({{"a.omf", "P"}}, {{"a.omf", "P"}},
                     [](HostileScene& s) { s.Link(s.media + "/Evil_sifted", s.outside + "/Evil"); }),
          {"unsift-project", "Evil[Evil_sifted]", "{top}"},
-         1,
-         {"message\tNo Project selected"},
+         2,
+         {},
          {"{outside}/Evil/e.omf"},
-         {"{media}/e.omf"}},
+         {"{media}/e.omf"},
+         false,
+         "mactarnwick-cli: no sifted project \"Evil[Evil_sifted]\" in the Sifted Projects "
+         "list\n"},
         {"SiftedFolderIsALinkToNowhere",
          VolumeWith(
              {{"a.omf", "P"}}, {{"a.omf", "P"}},
@@ -396,7 +401,7 @@ protected:
         CliOutcome outcome = cli(args);
 
         EXPECT_EQ(outcome.status, c.status) << ::testing::PrintToString(outcome.lines);
-        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.err, scene.Expand(c.err));
         for (const auto& text : c.said) {
             EXPECT_THAT(outcome.lines, Contains(HasSubstr(scene.Expand(text))))
                 << ::testing::PrintToString(outcome.lines);

@@ -245,6 +245,29 @@ TEST_F(SessionCommandTest, EachLogBlockComesWithTheWorkerThatMadeIt) {
     EXPECT_EQ(observer.logged.size(), 2u);
 }
 
+// A front end that shows the log as it grows hears each line as the worker makes it, before
+// its block ends, and the lines are those the blocks end with.
+TEST_F(SessionCommandTest, EachLogLineIsHeardAsItIsMade) {
+    Volume("One", {{"A.mxf", "Alpha"}, {"B.mxf", "Alpha"}, {"C.mxf", "\x83tude"}});
+    OpenAndScan();
+    session->SetSelection(ListId::Projects,
+                          {Row(ListId::Projects, "Alpha"), Row(ListId::Projects, "\x83tude")});
+    const ProjectPtr alpha = session->projectRows()[Row(ListId::Projects, "Alpha")].project;
+    const ProjectPtr etude = session->projectRows()[Row(ListId::Projects, "\x83tude")].project;
+
+    session->SiftProject();
+
+    std::vector<std::string> expected = alpha->loglines;
+    expected.insert(expected.end(), etude->loglines.begin(), etude->loglines.end());
+    EXPECT_EQ(observer.lines, expected);
+    EXPECT_EQ(observer.linesAtBlockEnd,
+              (std::vector<size_t>{alpha->loglines.size(), expected.size()}));
+    // Header, a line per file moved, end.
+    EXPECT_EQ(alpha->loglines.size(), 4u);
+    EXPECT_TRUE(IsDoneLine(alpha->loglines[1])) << alpha->loglines[1];
+    EXPECT_EQ(WithoutStamp(etude->loglines[0]), " Sift Project \x83tude");
+}
+
 TEST_F(SessionCommandTest, CancellingACopyDialogHasNoEffectAtAll) {
     Volume("One", {{"A.mxf", "Alpha"}});
     OpenAndScan();

@@ -33,7 +33,9 @@ public:
         events.push_back("log");
         logged.push_back(text);
         blocksOf.push_back(&worker);
+        linesAtBlockEnd.push_back(lines.size());
     }
+    void LogLineAdded(const std::string& line) override { lines.push_back(line); }
     void CloseDue() override { events.push_back("close"); }
 
     static std::string Name(ListId list) {
@@ -50,6 +52,9 @@ public:
     std::vector<std::string> logged;
     // The worker of each block, in the order LogAppended heard the blocks.
     std::vector<const Worker*> blocksOf;
+    // Every log line as LogLineAdded heard it, and how many had come when each block ended.
+    std::vector<std::string> lines;
+    std::vector<size_t> linesAtBlockEnd;
 };
 
 // A chooser that answers with path (nullopt: the user cancels) and remembers its prompts.
@@ -95,6 +100,8 @@ protected:
         observer.events.clear();
         observer.logged.clear();
         observer.blocksOf.clear();
+        observer.lines.clear();
+        observer.linesAtBlockEnd.clear();
         bar.values.clear();
         bar.visibility.clear();
         label.texts.clear();
