@@ -187,7 +187,9 @@ TEST_F(SessionFailureTest, AFailureInsideACommandBecomesAMessageBox) {
         EXPECT_FALSE(bar.visible);
         // The session goes on working.
         EXPECT_EQ(session->ScanVolumes(true), Outcome::Done);
-        EXPECT_EQ(session->projectRows().size(), 1u);
+        // Alpha's one file is listed once: under Projects, or sifted where the sift that
+        // stopped had moved it.
+        EXPECT_EQ(session->projectRows().size() + session->siftedProjectRows().size(), 1u);
         session->SetSelection(ListId::Projects, {0});
     }
 }

@@ -188,6 +188,62 @@ TEST_F(SessionScanTest, TheSameFolderIsNeverListedTwice) {
     EXPECT_EQ(session->projectRows()[0].project->MediaFiles.size(), 1u);
 }
 
+// After a sift the editing system's database still names the sifted files where they were.
+// The window shows each file once, where it is, and nothing as missing that is not.
+TEST_F(SessionScanTest, AfterASiftEachFileShowsOnceWhereItIs) {
+    TestVolume volume =
+        Volume("One", {{"A.omf", "Spot30"}, {"B.omf", "Spot30"}, {"C.omf", "Trailer"}});
+    OpenAndScan();
+    session->SetSelection(ListId::Projects, {*session->FindProjectRow(ListId::Projects, "Spot30")});
+    ASSERT_EQ(session->SiftProject(), Outcome::Done);
+    const std::string a = volume.MediaPath("Spot30_sifted/A.omf");
+    const std::string b = volume.MediaPath("Spot30_sifted/B.omf");
+    const std::string c = volume.MediaPath("C.omf");
+    ASSERT_TRUE(stdfs::exists(a) && stdfs::exists(b));
+    // Project, name, Idx and On of each row, in order; "italic" for a row of a missing file.
+    auto files = [&] {
+        std::vector<std::string> rows;
+        for (const FileRow& row : session->fileRows()) {
+            rows.push_back(row.cells[FileRow::kProject] + " " + row.cells[FileRow::kName] + " " +
+                           row.cells[FileRow::kIdx] + " " + row.cells[FileRow::kOn] +
+                           (row.italic ? " italic" : ""));
+        }
+        return rows;
+    };
+
+    EXPECT_EQ(session->volumeRows()[0].text, "One - 3 Files " + SizeText({a, b, c}));
+    EXPECT_EQ(Texts(session->projectRows()),
+              std::vector<std::string>{"Trailer - 1 Files " + SizeText({c})});
+    EXPECT_EQ(Texts(session->siftedProjectRows()),
+              std::vector<std::string>{"Spot30[Spot30_sifted] - 2 Files " + SizeText({a, b})});
+    EXPECT_EQ(files(),
+              (std::vector<std::string>{"Trailer C.omf D X", "Spot30[Spot30_sifted] A.omf F ",
+                                        "Spot30[Spot30_sifted] B.omf F "}));
+    // A bin that uses A finds it where it is now.
+    const std::string bin = temp.Path("Scene.avb");
+    WriteBinUsing(bin, volume, {"A.omf"});
+    ASSERT_EQ(session->AddBinFile(bin), Outcome::Done);
+    EXPECT_EQ(session->binRows()[0].text, "Scene.avb - 1 Files " + SizeText({a}));
+
+    // A file gone from its sifted folder too is missing: its record shows as it did.
+    stdfs::remove(b);
+    ASSERT_EQ(session->ScanVolumes(true), Outcome::Done);
+
+    EXPECT_EQ(session->volumeRows()[0].text,
+              "One - 3 Files " + SizeText({a, c}) + " - files missing");
+    EXPECT_EQ(
+        Texts(session->projectRows()),
+        (std::vector<std::string>{"Spot30 - 0 Files -", "Trailer - 1 Files " + SizeText({c})}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"Spot30 B.omf D - italic", "Trailer C.omf D X",
+                                                 "Spot30[Spot30_sifted] A.omf F "}));
+
+    // Unsifted, the files are where the database says again.
+    session->SetSelection(ListId::SiftedProjects, {0});
+    ASSERT_EQ(session->UnsiftProject(), Outcome::Done);
+    EXPECT_EQ(files(), (std::vector<std::string>{"Spot30 A.omf D X", "Spot30 B.omf D - italic",
+                                                 "Trailer C.omf D X"}));
+}
+
 TEST_F(SessionScanTest, AddFolderAsksAddsASelectedRowAndScans) {
     Volume("One", {{"A.mxf", "Alpha"}});
     OpenAndScan();
