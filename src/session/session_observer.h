@@ -34,6 +34,9 @@ public:
     virtual void LogAppended(const std::string& /*text*/, const Worker& /*worker*/) {}
     // A close asked for while a command ran is due now that it has ended.
     virtual void CloseDue() {}
+    // The notice changed (Session::notice): set by a refused click or a close put off, empty
+    // again when the running command ends.
+    virtual void NoticeChanged() {}
 };
 
 }  // namespace mt

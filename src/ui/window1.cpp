@@ -34,6 +34,8 @@ namespace {
 constexpr QRect kFilelistPlace(11, 166, 769, 193);
 constexpr QRect kStatusLabelPlace(14, 367, 375, 17);
 constexpr QRect kProgressPlace(604, 371, 176, 12);
+// Between the status line and the progress bar; two lines of the small font.
+constexpr QRect kNoticePlace(395, 362, 204, 27);
 
 // Calls back when a widget's geometry changes.
 class GeometryWatch : public QObject {
@@ -140,6 +142,16 @@ void Window1::BuildControls() {
     statusLabel_->setFont(small);
     statusLabel_->setGeometry(kStatusLabelPlace);
 
+    notice_ = new QLabel(content_);
+    notice_->setObjectName("Notice");
+    notice_->setAccessibleName("Notice");
+    QFont bold = small;
+    bold.setBold(true);
+    notice_->setFont(bold);
+    notice_->setWordWrap(true);
+    notice_->setGeometry(kNoticePlace);
+    notice_->hide();
+
     progress_ = new QProgressBar(content_);
     progress_->setObjectName("Progress");
     progress_->setAccessibleName("Progress");
@@ -229,6 +241,7 @@ void Window1::ApplyResizingRule(int contentHeight) {
     const int grown = contentHeight - kContentHeight;
     fileList_->setGeometry(kFilelistPlace.adjusted(0, 0, 0, grown));
     statusLabel_->setGeometry(kStatusLabelPlace.translated(0, grown));
+    notice_->setGeometry(kNoticePlace.translated(0, grown));
     progress_->setGeometry(kProgressPlace.translated(0, grown));
 }
 

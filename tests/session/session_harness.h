@@ -16,7 +16,7 @@
 namespace mt::fixtures {
 
 // Every notification as a short text: "cleared Projects", "added Bins 0", "text Volumes 1",
-// "files cleared", "files changed", "buttons", "log", "close".
+// "files cleared", "files changed", "buttons", "log", "close", "notice".
 class RecordingObserver : public SessionObserver {
 public:
     void ListCleared(ListId list) override { events.push_back("cleared " + Name(list)); }
@@ -35,6 +35,7 @@ public:
         blocksOf.push_back(&worker);
     }
     void CloseDue() override { events.push_back("close"); }
+    void NoticeChanged() override { events.push_back("notice"); }
 
     static std::string Name(ListId list) {
         switch (list) {

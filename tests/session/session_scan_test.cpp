@@ -183,9 +183,66 @@ TEST_F(SessionScanTest, TheSameFolderIsNeverListedTwice) {
     }
     EXPECT_EQ(session->AddFolders({volume.media, volume.media + "/"}), Outcome::Done);
 
+    // Each time Add Folder... says so, naming the folder; the command line's folders do not.
+    const std::string listed = stdfs::canonical(volume.media).string() + " is listed already";
+    EXPECT_EQ(hooks.messages, (std::vector<std::string>{listed, listed}));
     EXPECT_EQ(session->volumeRows().size(), 1u);
     EXPECT_EQ(session->fileRows().size(), 1u);
     EXPECT_EQ(session->projectRows()[0].project->MediaFiles.size(), 1u);
+}
+
+// Scan Volumes asks for the mounted volumes again: one mounted since the window opened gets
+// its row; one gone says so in its row, holds no files meanwhile, and is back when it is.
+TEST_F(SessionScanTest, ScanVolumesListsNewVolumesAndSaysWhichAreOffline) {
+    TestVolume one = Volume("One", {{"A.omf", "Alpha"}});
+    OpenAndScan();
+    TestVolume two = Volume("Two", {{"B.omf", "Beta"}});
+    const std::string bare = MakeVolume(temp.path(), "Bare");  // no media folder
+    volumes.push_back(bare);
+
+    // Only Scan Volumes asks: the other scans keep the rows they have.
+    ASSERT_EQ(session->ScanVolumes(false), Outcome::Done);
+    EXPECT_EQ(session->volumeRows().size(), 1u);
+    ASSERT_EQ(session->ScanVolumes(true), Outcome::Done);
+    auto rows = [&] {
+        std::vector<std::string> texts;
+        for (const VolumeRow& row : session->volumeRows()) {
+            texts.push_back(row.text + (row.offline ? " (offline)" : ""));
+        }
+        return texts;
+    };
+    const std::string oneText = "One - 1 Files " + SizeText({one.MediaPath("A.omf")});
+    const std::string twoText = "Two - 1 Files " + SizeText({two.MediaPath("B.omf")});
+    EXPECT_EQ(rows(), (std::vector<std::string>{oneText, twoText,
+                                                "Bare - 0 Files - - no OMFI MediaFolder"}));
+    for (const VolumeRow& row : session->volumeRows()) EXPECT_TRUE(row.selected);
+    EXPECT_EQ(Names(session->projectRows()), (std::vector<Bytes>{"Alpha", "Beta"}));
+    // Asked again, nothing is listed twice.
+    ASSERT_EQ(session->ScanVolumes(true), Outcome::Done);
+    EXPECT_EQ(session->volumeRows().size(), 3u);
+
+    // Two and Bare are unplugged (their mount points go with them).
+    stdfs::rename(two.top, temp.Path("Two away"));
+    stdfs::rename(bare, temp.Path("Bare away"));
+    volumes = {one.top};
+    for (const bool force : {true, false}) {
+        SCOPED_TRACE(force ? "forced" : "unforced");
+        ASSERT_EQ(session->ScanVolumes(force), Outcome::Done);
+        EXPECT_EQ(rows(), (std::vector<std::string>{
+                              oneText, "Two - 1 Files - - offline (offline)",
+                              "Bare - 0 Files - - no OMFI MediaFolder - offline (offline)"}));
+        EXPECT_EQ(Names(session->projectRows()), std::vector<Bytes>{"Alpha"});
+        EXPECT_EQ(session->fileRows().size(), 1u);
+    }
+
+    // Back, even to a scan that reads no folder read before.
+    stdfs::rename(temp.Path("Two away"), two.top);
+    stdfs::rename(temp.Path("Bare away"), bare);
+    ASSERT_EQ(session->ScanVolumes(false), Outcome::Done);
+    EXPECT_EQ(rows(), (std::vector<std::string>{oneText, twoText,
+                                                "Bare - 0 Files - - no OMFI MediaFolder"}));
+    EXPECT_EQ(Names(session->projectRows()), (std::vector<Bytes>{"Alpha", "Beta"}));
+    EXPECT_EQ(session->fileRows().size(), 2u);
 }
 
 // After a sift the editing system's database still names the sifted files where they were.
