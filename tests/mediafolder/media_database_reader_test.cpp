@@ -349,6 +349,40 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, SiftedRecordsTest,
                              return kind.param == FileFormat::Mxf ? "Mxf" : "Omfi";
                          });
 
+// A sifted file stands for the record spelled as it is; for one spelled otherwise only when no
+// record is spelled as it is (the move kept the name the volume gave, in its own case).
+TEST(MediaDatabaseReaderTest, SiftedFileWhoseNameDiffersInCaseFromItsRecord) {
+    TempFolder temp;
+    std::string media = MakeMediaFolder(MakeVolume(temp.path(), "Media"));
+    const std::string sifted = MakeFolder(media + "/Spot30_sifted");
+    for (const char* name : {"Take.omf", "clip.omf", "take.omf"}) {
+        WriteMediaFile(sifted + "/" + name, "Spot30", 100);
+    }
+    WriteDatabase(media + "/msmFMID.pmr",
+                  {{MobId(1), "CLIP.OMF", "Spot30"}, {MobId(2), "Take.omf", "Spot30"}});
+    for (const char* name : {"msmMMOB.mdb", "spare1", "spare2"}) {
+        WriteFileBytes(media + "/" + name, "x");
+    }
+
+    Tarnwicker folder(FolderItem::Volume(temp.Path("Media"), RealFileSystem()), false);
+    ASSERT_EQ(folder.error, "");
+    folder.ReadDatabase();
+
+    std::vector<std::string> catalogue;
+    for (const auto& m : folder.MediaFiles) {
+        const auto id = m->mobid;
+        catalogue.push_back(m->informationsource + " " + m->filename + " " +
+                            (id == MobIdPair::FromDatabaseId(MobId(1), false)   ? "id 1"
+                             : id == MobIdPair::FromDatabaseId(MobId(2), false) ? "id 2"
+                             : id                                               ? "another id"
+                                                                                : "no id"));
+    }
+    EXPECT_EQ(catalogue,
+              (std::vector<std::string>{"F Take.omf id 2", "F clip.omf id 1", "F take.omf no id"}));
+    EXPECT_EQ(folder.error, "");
+    EXPECT_EQ(folder.GetProjectList(), std::vector<Bytes>{"Spot30[Spot30_sifted]"});
+}
+
 TEST(MediaDatabaseReaderTest, RecordAndFileWhoseNamesDifferInCase) {
     TempFolder temp;
     std::string media = MakeMediaFolder(MakeVolume(temp.path(), "Media"));
