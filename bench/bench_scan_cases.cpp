@@ -340,6 +340,30 @@ void ScanCases(const Settings& settings) {
               listedScan.seconds, "report");
     listedScan.session.reset();
 
+    // After a sift of a quarter of the projects: the database still names every file where
+    // it was, and each sifted file is found in its project's folder and shown once, there.
+    std::vector<mt::fixtures::MediaFileSpec> siftedSpecs =
+        mt::fixtures::NumberedFiles(listed, 400, 64, 0, "take");
+    std::vector<std::string> siftedFolders;
+    for (size_t n = 0; n < siftedSpecs.size(); ++n) {
+        if (n % 4 != 0) continue;
+        siftedSpecs[n].folder = siftedSpecs[n].project + "_sifted";
+        if (n < 400) siftedFolders.push_back(siftedSpecs[n].folder);
+    }
+    const mt::fixtures::TestVolume siftedVolume =
+        MakeVolume(temp.path(), "Sifted", std::move(siftedSpecs), true);
+    ScanCase(
+        "scan as shown, " + std::to_string(listed) + " database records, a quarter sifted",
+        {siftedVolume.top},
+        [&] {
+            size_t found = MinimalDatabaseLoop(siftedVolume.media);
+            for (const std::string& folder : siftedFolders) {
+                found += MinimalScanLoop(siftedVolume.media + "/" + folder);
+            }
+            return found;
+        },
+        listed, 1.5, runs);
+
     if (!settings.cliPath.empty()) {
         const double megabytes = PeakMemoryOfCliScan(settings.cliPath, listedVolume.top);
         PrintBound("peak memory, " + std::to_string(listed) + " files catalogued and listed (MB)",

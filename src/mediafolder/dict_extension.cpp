@@ -21,6 +21,17 @@ const Bytes* CaseInsensitiveDictionary::Lookup(const Bytes& key) const {
     return it == index_.end() ? nullptr : &entries_[it->second].second;
 }
 
+void CaseInsensitiveDictionary::Remove(const Bytes& key) {
+    auto it = index_.find(std::string_view(key));
+    if (it == index_.end()) return;
+    const size_t at = it->second;
+    index_.erase(it);
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+    for (auto& [name, index] : index_) {
+        if (index > at) --index;
+    }
+}
+
 void CaseInsensitiveDictionary::Clear() {
     entries_.clear();
     index_.clear();

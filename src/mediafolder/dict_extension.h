@@ -15,6 +15,8 @@ public:
     // Stores value under key; a key equal ignoring case replaces the value of the entry.
     void Set(const Bytes& key, const Bytes& value);
     const Bytes* Lookup(const Bytes& key) const;
+    // Removes the entry whose key equals key ignoring case, if there is one.
+    void Remove(const Bytes& key);
     bool HasKey(const Bytes& key) const { return Lookup(key) != nullptr; }
     size_t Count() const { return entries_.size(); }
     const Bytes& KeyAt(size_t index) const { return entries_[index].first; }

@@ -51,6 +51,7 @@ MxfProjectAndId UnpackMxfProjectAndId(const std::optional<Bytes>& packed) {
 
 bool Tarnwicker::ReadFolders(bool includeMediaFolder, const std::vector<DirEntry>* mediaListing) {
     repairlines.clear();
+    siftedFrom_ = MediaFiles.size();
     if (!mediafolder) {
         if (includeMediaFolder) ReadAFolder(mediafolder);
         return false;
@@ -82,6 +83,7 @@ bool Tarnwicker::ReadFolders(bool includeMediaFolder, const std::vector<DirEntry
         }
     }
     if (includeMediaFolder) ReadAFolder(mediafolder, mediaListing);
+    siftedFrom_ = MediaFiles.size();
     for (size_t k = 0; k < sifted.size(); ++k) {
         ReadAFolder(sifted[k], &siftedListings[k]);
         YieldToEventLoop();

@@ -1,6 +1,8 @@
 #include "mediafolder/tarnwicker.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "catalogue/mxf_header.h"
 #include "mediafolder/catalogue_reading.h"
@@ -123,13 +125,109 @@ void Tarnwicker::ReadDatabase() {
         MediaFiles.push_back(std::move(media));
         YieldToEventLoop();
     });
+    const size_t recordCount = MediaFiles.size();
     // One look at each named file.
-    if (reading_->GatherRecorded(MediaFiles, requests, *mediafolder) > 0) {
-        error = "files missing";
-    }
+    const size_t missing = reading_->GatherRecorded(MediaFiles, requests, *mediafolder);
     Scanned(true);
     // A sidecar put back beside a recorded file changes what is known of it.
     if (ReadFolders(true, &reading_->listing())) RefreshFacts();
+    // A sift moves files without telling the editing system's database: what it moved is not
+    // missing. Only when a record's file is not in the media folder is there anything to join.
+    if (missing > 0 && JoinSiftedRecords(recordCount) > 0) error = "files missing";
+}
+
+namespace {
+// The name of the folder that holds the file at path.
+std::string_view FolderNameOf(std::string_view path) {
+    path = path.substr(0, std::min(path.size(), path.rfind('/')));
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+}  // namespace
+
+size_t Tarnwicker::JoinSiftedRecords(size_t records) {
+    using ViewSet = std::unordered_set<std::string_view, HashIgnoringCase, EqualIgnoringCase>;
+    // The records whose files are not in the media folder, by name ignoring case; the
+    // projects of the members that stay whatever is joined (each looked at while at hand:
+    // the members lie all over memory).
+    std::unordered_map<std::string_view, std::vector<size_t>, HashIgnoringCase, EqualIgnoringCase>
+        missing;
+    ViewSet kept;
+    size_t missingCount = 0;
+    for (size_t i = 0; i < records; ++i) {
+        const MediaFile& record = *MediaFiles[i];
+        if (record.FileExists()) {
+            kept.insert(record.project);
+        } else {
+            missing[record.filename].push_back(i);
+            ++missingCount;
+        }
+    }
+    for (size_t m = records; m < siftedFrom_; ++m) kept.insert(MediaFiles[m]->project);
+    std::vector<char> joined(records, 0), taken(MediaFiles.size(), 0);
+    // The records a sifted member stands for: those spelled as its name, else those spelled
+    // otherwise (moved on a volume that ignores case). onlyOwnFolder: only records whose
+    // project's sifted folder holds it.
+    auto recordsFor = [&](const MediaFile& file, bool onlyOwnFolder) {
+        std::vector<size_t> chosen;
+        auto it = missing.find(std::string_view(file.filename));
+        if (it == missing.end()) return chosen;
+        std::string_view folder = FolderNameOf(file.file->ShellPath());
+        folder = folder.substr(0, folder.size() - std::min(folder.size(), kSiftedSuffix.size()));
+        for (const bool exact : {true, false}) {
+            for (size_t i : it->second) {
+                const MediaFile& record = *MediaFiles[i];
+                if (joined[i] || (record.filename == file.filename) != exact) continue;
+                if (onlyOwnFolder && !EqualsIgnoringCase(record.project, folder)) continue;
+                chosen.push_back(i);
+            }
+            if (!chosen.empty()) break;
+        }
+        return chosen;
+    };
+    size_t joinedCount = 0;
+    for (const bool onlyOwnFolder : {true, false}) {
+        for (size_t m = siftedFrom_; m < MediaFiles.size(); ++m) {
+            if (onlyOwnFolder) kept.insert(MediaFiles[m]->project);
+            if (taken[m] || joinedCount == missingCount || !MediaFiles[m]->file) continue;
+            MediaFile& file = *MediaFiles[m];
+            const std::vector<size_t> chosen = recordsFor(file, onlyOwnFolder);
+            if (chosen.empty()) continue;
+            const MediaFile& record = *MediaFiles[chosen.front()];
+            if (!file.mobid) file.mobid = record.mobid;
+            if (file.premob.empty()) file.premob = record.premob;
+            if (file.postmob.empty()) file.postmob = record.postmob;
+            for (size_t i : chosen) joined[i] = 1;
+            joinedCount += chosen.size();
+            taken[m] = 1;
+        }
+    }
+    if (joinedCount == 0) return missingCount;
+    // A project of the database whose every file was sifted is listed no more as a project
+    // of "0 Files": its files are listed under the sifted project they are in.
+    size_t stillMissing = 0;
+    ViewSet left;
+    for (const auto& [name, indexes] : missing) {
+        for (size_t i : indexes) {
+            if (joined[i]) {
+                left.insert(MediaFiles[i]->project);
+            } else {
+                kept.insert(MediaFiles[i]->project);
+                ++stillMissing;
+            }
+        }
+    }
+    for (std::string_view project : left) {
+        if (!kept.count(project)) projectdict.Remove(Bytes(project));
+    }
+    size_t at = 0;
+    for (size_t i = 0; i < MediaFiles.size(); ++i) {
+        if (i < records && joined[i]) continue;
+        MediaFiles[at++] = std::move(MediaFiles[i]);
+    }
+    MediaFiles.resize(at);
+    siftedFrom_ -= joinedCount;
+    return stillMissing;
 }
 
 void Tarnwicker::RefreshFacts() {

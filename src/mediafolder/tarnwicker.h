@@ -41,8 +41,10 @@ public:
     void CheckMediaFolder();
     // Replaces the catalogue: the database's records, then the folder scan of the media
     // folder and its "_sifted" subfolders, which adds only what the records do not list
-    // (each file is catalogued once). Without a database file, or with one whose layout the
-    // reader does not know, the folder scan alone.
+    // (each file is catalogued once). A record whose file is no longer in the media folder
+    // but in one of its "_sifted" folders is that sifted file (JoinSiftedRecords); only the
+    // records whose files are nowhere make the folder "files missing". Without a database
+    // file, or with one whose layout the reader does not know, the folder scan alone.
     void ReadDatabase();
     // Scans the "_sifted" subfolders, and the media folder itself first when asked, having
     // put back beside its file each sidecar that an interrupted move left apart from it
@@ -100,12 +102,21 @@ public:
 
 private:
     void CheckVolume();
+    // Of the first records members (the database's), each whose file is missing from the
+    // media folder but lies in a "_sifted" folder (the member made by the scan of that folder,
+    // found by its name, preferring the folder of the record's own project) is joined to that
+    // member: the member takes the record's ids (a bin finds the file where it is) and the
+    // record leaves the catalogue, and with it a project of the database that no member holds
+    // any more. Returns how many records' files are missing still.
+    size_t JoinSiftedRecords(size_t records);
     // Puts sidecars back beside their files (ReuniteSidecars) while holding the media folder
     // against other processes; true when one was moved.
     bool RepairTree(const std::vector<DirEntry>& mediaListing,
                     const std::vector<FolderItem>& sifted,
                     const std::vector<std::vector<DirEntry>>& siftedListings);
     bool pscanned = false;
+    // Where the members found in the "_sifted" folders start in MediaFiles, after a read.
+    size_t siftedFrom_ = 0;
     // How the catalogue is read fast; what the last read recorded.
     const std::unique_ptr<CatalogueReading> reading_;
 };

@@ -25,6 +25,7 @@ void Session::SetStatusLabel(StatusLabel* label) { label_.Attach(label); }
 Outcome Session::Guarded(const std::function<Outcome()>& body) {
     if (busy_) {
         SetStatus(kBusyText);
+        SetNotice(kBusyText);
         return Outcome::Refused;
     }
     busy_ = true;
@@ -42,6 +43,7 @@ Outcome Session::Guarded(const std::function<Outcome()>& body) {
     }
     busy_ = false;
     ClearStop();
+    SetNotice("");
     if (closePending_) {
         closePending_ = false;
         Notify([](SessionObserver& o) { o.CloseDue(); });
@@ -66,6 +68,7 @@ bool Session::RequestClose() {
     if (!busy_) return true;
     closePending_ = true;
     SetStatus(kClosingText);
+    SetNotice(kClosingText);
     return false;
 }
 
@@ -165,6 +168,12 @@ void Session::SetButtons(const Buttons& buttons) {
 void Session::SetStatus(const std::string& text) {
     label_.SetText(text);
     label_.Refresh();
+}
+
+void Session::SetNotice(const std::string& text) {
+    if (notice_ == text) return;
+    notice_ = text;
+    Notify([](SessionObserver& o) { o.NoticeChanged(); });
 }
 
 void Session::ShowProgress(int value) {

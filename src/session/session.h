@@ -61,6 +61,8 @@ struct VolumeRow {
     TarnwickerPtr folder;
     std::string text;  // the status line, for display
     bool selected = false;
+    // The folder the row reads is gone (its volume unmounted): the text ends " - offline".
+    bool offline = false;
 };
 
 struct ProjectRow {
@@ -107,10 +109,13 @@ public:
     Outcome BuildVolumeList();
     // Timer1: the first, unforced scan; then ScanButton and TabPanel1 enabled.
     Outcome FirstScan();
-    // Scan Volumes (force true) and the other scans (ScanVolumes).
+    // Scan Volumes (force true) and the other scans (ScanVolumes). A forced scan first asks
+    // the VolumeSource again and adds a selected row for each volume mounted since (the rows
+    // listed stay; a row whose folder is gone says " - offline" until it is back).
     Outcome ScanVolumes(bool force);
     // Add Folder...: asks "Select Folder with media files"; adds a selected row for the folder
-    // and runs an unforced scan.
+    // and runs an unforced scan. A folder listed already is not listed again: a message box
+    // says "<path> is listed already".
     Outcome AddFolder(const Chooser& chooseFolder);
     // Adds a selected row for each folder, then one unforced scan (for mactarnwick-cli, which
     // takes several on its command line). A folder already listed is not listed again.
@@ -170,6 +175,10 @@ public:
     const Buttons& buttons() const { return buttons_; }
     const LogBook& log() const { return log_; }
     bool busy() const { return busy_; }
+    // What the user must not miss while a command runs: kBusyText after a refused click,
+    // kClosingText after a close put off. Unlike the status text, which the command's next
+    // file overwrites, it stays until the command ends, then is empty (NoticeChanged).
+    const std::string& notice() const { return notice_; }
     FileSystem& fileSystem() const { return fs_; }
 
 private:
@@ -185,6 +194,11 @@ private:
     void AddVolumeRow(TarnwickerPtr folder, std::string key);
     // Whether a row stands for what key names already.
     bool IsListed(const std::string& key) const;
+    // Adds a row for each volume of the VolumeSource that is not listed yet.
+    void AddNewVolumes();
+    // The row's text from its folder's status, with " - offline" when its folder is gone.
+    void UpdateVolumeRow(size_t row);
+    void SetNotice(const std::string& text);
     // The volume scan, in its steps: every row's catalogue read (folders gets their
     // Tarnwickers, the row texts follow) giving the merged project names; the lists emptied;
     // the file rows refilled meanwhile (FileRowsRefill) while the project lists are filled;
@@ -259,6 +273,7 @@ private:
     LogBook log_;
     bool busy_ = false;
     bool closePending_ = false;
+    std::string notice_;
     // The rows a scan replaced, and the catalogue only they still hold, are freed on a thread
     // of their own once the scan's rows are shown.
     BackgroundRelease retired_;

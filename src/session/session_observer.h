@@ -37,6 +37,9 @@ public:
     virtual void LogLineAdded(const std::string& /*line*/) {}
     // A close asked for while a command ran is due now that it has ended.
     virtual void CloseDue() {}
+    // The notice changed (Session::notice): set by a refused click or a close put off, empty
+    // again when the running command ends.
+    virtual void NoticeChanged() {}
 };
 
 }  // namespace mt

@@ -21,6 +21,15 @@ std::string VolumeKey(FileSystem& fs, const FolderItem& volume) {
     auto top = fs.Resolve(volume.ShellPath());
     return "top:" + (top ? *top : volume.ShellPath());
 }
+
+// Whether the folder a row reads is gone: its media folder, or its volume's top where it had
+// none when the row was made. A volume unmounted takes its folders with it.
+bool FolderGone(const Tarnwicker& folder) {
+    if (folder.mediafolder && folder.error != "no OMFI MediaFolder") {
+        return !folder.mediafolder->IsFolder();
+    }
+    return folder.myvolume && !folder.myvolume->IsFolder();
+}
 }  // namespace
 
 Outcome Session::BuildVolumeList() {
@@ -65,6 +74,22 @@ bool Session::IsListed(const std::string& key) const {
     return std::find(volumeKeys_.begin(), volumeKeys_.end(), key) != volumeKeys_.end();
 }
 
+void Session::AddNewVolumes() {
+    if (!volumeSource_) return;
+    for (const FolderItem& volume : volumeSource_()) {
+        AddVolume(volume);
+        YieldToEventLoop();
+    }
+}
+
+void Session::UpdateVolumeRow(size_t row) {
+    VolumeRow& volumeRow = volumeRows_[row];
+    volumeRow.offline = FolderGone(*volumeRow.folder);
+    volumeRow.text = DisplayText(volumeRow.folder->DumpStatus());
+    if (volumeRow.offline) volumeRow.text += " - offline";
+    Notify([row](SessionObserver& o) { o.RowTextChanged(ListId::Volumes, row); });
+}
+
 void Session::AddFolderRow(const std::string& path) {
     std::string key = ResolvePicked(fs_, path);
     if (IsListed(key)) return;
@@ -95,6 +120,8 @@ Outcome Session::FirstScan() {
 
 Outcome Session::ScanVolumes(bool force) {
     return Guarded([this, force] {
+        // A drive plugged in since the window opened is listed by Scan Volumes.
+        if (force) AddNewVolumes();
         DoScanVolumes(force);
         return Outcome::Done;
     });
@@ -103,6 +130,11 @@ Outcome Session::ScanVolumes(bool force) {
 Outcome Session::AddFolder(const Chooser& chooseFolder) {
     return GuardedChoice(chooseFolder, "Select Folder with media files",
                          [this](const std::string& folder) {
+                             // Listed already: said, since the list would not change.
+                             if (IsListed(ResolvePicked(fs_, folder))) {
+                                 ShowMessageBox(DisplayText(folder) + " is listed already");
+                                 return;
+                             }
                              AddFolderRow(folder);
                              DoScanVolumes(false);
                              return Outcome::Done;
@@ -149,11 +181,15 @@ CaseInsensitiveDictionary Session::ReadCatalogues(bool force, std::vector<Tarnwi
         if (!volumeRows_[i].folder) continue;
         folders.push_back(volumeRows_[i].folder);
         rowOf.push_back(i);
+        // A folder gone (or back) since it was read is read again, whatever the scan: gone,
+        // it holds no files; back, the files it holds now.
+        if (volumeRows_[i].offline || FolderGone(*volumeRows_[i].folder)) {
+            volumeRows_[i].folder->Scanned(false);
+        }
     }
     CaseInsensitiveDictionary names = ReadVolumeCatalogues(folders, force, [&](size_t f) {
         const size_t row = rowOf[f];
-        volumeRows_[row].text = DisplayText(folders[f]->DumpStatus());
-        Notify([row](SessionObserver& o) { o.RowTextChanged(ListId::Volumes, row); });
+        UpdateVolumeRow(row);
         ShowProgress(ProgressAfterFolder(row, rowCount));
     });
     if (rowCount == 0) ShowMessageBox("No Volume selected");

@@ -34,7 +34,9 @@ namespace {
 constexpr QRect kFilelistPlace(11, 166, 769, 193);
 constexpr QRect kStatusLabelPlace(14, 367, 375, 17);
 constexpr QRect kProgressPlace(604, 371, 176, 12);
-constexpr QRect kStopPlace(520, 366, 76, 20);
+// Between the status line and Stop; two lines of the small font.
+constexpr QRect kNoticePlace(395, 360, 152, 30);
+constexpr QRect kStopPlace(551, 366, 48, 20);
 
 // Calls back when a widget's geometry changes.
 class GeometryWatch : public QObject {
@@ -144,6 +146,16 @@ void Window1::BuildControls() {
     statusLabel_->setFont(small);
     statusLabel_->setGeometry(kStatusLabelPlace);
 
+    notice_ = new QLabel(content_);
+    notice_->setObjectName("Notice");
+    notice_->setAccessibleName("Notice");
+    QFont bold = small;
+    bold.setBold(true);
+    notice_->setFont(bold);
+    notice_->setWordWrap(true);
+    notice_->setGeometry(kNoticePlace);
+    notice_->hide();
+
     progress_ = new QProgressBar(content_);
     progress_->setObjectName("Progress");
     progress_->setAccessibleName("Progress");
@@ -240,6 +252,7 @@ void Window1::ApplyResizingRule(int contentHeight) {
     const int grown = contentHeight - kContentHeight;
     fileList_->setGeometry(kFilelistPlace.adjusted(0, 0, 0, grown));
     statusLabel_->setGeometry(kStatusLabelPlace.translated(0, grown));
+    notice_->setGeometry(kNoticePlace.translated(0, grown));
     progress_->setGeometry(kProgressPlace.translated(0, grown));
     stopButton_->setGeometry(kStopPlace.translated(0, grown));
 }

@@ -128,6 +128,7 @@ private:
     void ButtonsChanged() override;
     void LogAppended(const std::string& text, const Worker& worker) override;
     void CloseDue() override;
+    void NoticeChanged() override;
 
     WindowSetup setup_;
     std::unique_ptr<Session> session_;
@@ -141,6 +142,8 @@ private:
     QPushButton* siftButton_ = nullptr;
     QPushButton* moveButton_ = nullptr;
     QLabel* statusLabel_ = nullptr;
+    // The session's notice (a refused click, a close put off), beside the status line.
+    QLabel* notice_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QListWidget* siftedProjectList_ = nullptr;
     QPushButton* unsiftButton_ = nullptr;

@@ -3,6 +3,7 @@
 // running command and saves the log; the session's notifications are shown on the widgets.
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
@@ -195,6 +196,14 @@ void Window1::FileRowsChanged() { fileModel_->Refresh(); }
 void Window1::ButtonsChanged() { ApplyButtons(session_->buttons()); }
 
 void Window1::LogAppended(const std::string& text, const Worker&) { AddLog(text); }
+
+void Window1::NoticeChanged() {
+    const std::string& notice = session_->notice();
+    notice_->setText(QString::fromStdString(notice));
+    notice_->setVisible(!notice.empty());
+    // Shown at once: a refused click comes while the running command holds the event loop.
+    notice_->repaint();
+}
 
 void Window1::CloseDue() {
     // Closed from the event loop, once the command has left the session.

@@ -121,12 +121,13 @@ TEST_F(CliTest, SiftScanUnsiftCopyAndCopyBin) {
                                                        moved(b, b2), " end "}));
 
     CliRun scan = Cli({"scan", volume.top});
-    EXPECT_EQ(
-        Kind(scan, "volume"),
-        std::vector<std::string>{"Media - 3 Files " + SizeOf({c, a2, b2}) + " - files missing"});
-    // The stale database still names Spot30; its files are gone from where it says.
+    // The stale database still names Spot30's files where they were: the folder has fewer
+    // entries than it counts, but nothing is missing, and Spot30 is listed where its files are.
+    EXPECT_EQ(Kind(scan, "volume"),
+              std::vector<std::string>{"Media - 3 Files " + SizeOf({c, a2, b2}) +
+                                       " - database not up to date"});
     EXPECT_EQ(Kind(scan, "project"),
-              (std::vector<std::string>{"Spot30 - 0 Files -", "Trailer - 1 Files " + SizeOf({c})}));
+              (std::vector<std::string>{"Trailer - 1 Files " + SizeOf({c})}));
     EXPECT_EQ(Kind(scan, "sifted"),
               std::vector<std::string>{"Spot30[Spot30_sifted] - 2 Files " + SizeOf({a2, b2})});
 

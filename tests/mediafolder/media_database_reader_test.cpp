@@ -2,6 +2,7 @@
 
 #include "mediafolder/media_database_reader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -216,6 +217,170 @@ TEST(MediaDatabaseReaderTest, EachFileIsCataloguedOnceAndTheScanAddsTheRest) {
     for (const auto& path : onDisk) size += static_cast<double>(std::filesystem::file_size(path));
     EXPECT_EQ(folder.GetSize(), size);
     EXPECT_EQ(folder.DumpStatus(), "Media - 2 Files " + Worker::MegaString(size));
+}
+
+// After a sift the editing system's database still names the files where they were. A record
+// whose file lies in one of the media folder's "_sifted" folders is that sifted file: one
+// member, where the file is, carrying the record's id; only a file that is nowhere is missing.
+struct SiftedRecordsCase {
+    const char* what;
+    // The files as built: name (without extension), project, folder inside the media folder,
+    // listed in the database, removed after the build.
+    struct File {
+        const char* name;
+        const char* project;
+        const char* folder;
+        bool listed;
+        bool gone;
+    };
+    std::vector<File> files;
+    std::vector<std::string> catalogue;  // "<source> <project> <name>", in catalogue order
+    bool filesMissing;
+    std::vector<Bytes> projects;
+};
+
+class SiftedRecordsTest : public ::testing::TestWithParam<FileFormat> {};
+
+TEST_P(SiftedRecordsTest, ARecordWhoseFileWasSiftedIsThatSiftedFile) {
+    const std::vector<SiftedRecordsCase> cases = {
+        {"every file of a project sifted",
+         {{"A", "Spot30", "Spot30_sifted", true, false},
+          {"B", "Spot30", "Spot30_sifted", true, false},
+          {"C", "Trailer", "", true, false}},
+         {"D Trailer C", "F Spot30[Spot30_sifted] A", "F Spot30[Spot30_sifted] B"},
+         false,
+         {"Spot30[Spot30_sifted]", "Trailer"}},
+        {"part of a project sifted",
+         {{"A", "Spot30", "Spot30_sifted", true, false},
+          {"B", "Spot30", "", true, false},
+          {"C", "Trailer", "", true, false}},
+         {"D Spot30 B", "D Trailer C", "F Spot30[Spot30_sifted] A"},
+         false,
+         {"Spot30", "Spot30[Spot30_sifted]", "Trailer"}},
+        {"one file sifted and one gone",
+         {{"A", "Spot30", "Spot30_sifted", true, false},
+          {"B", "Spot30", "", true, true},
+          {"C", "Trailer", "", true, false}},
+         {"D Spot30 B", "D Trailer C", "F Spot30[Spot30_sifted] A"},
+         true,
+         {"Spot30", "Spot30[Spot30_sifted]", "Trailer"}},
+        {"a file gone from its sifted folder too",
+         {{"A", "Spot30", "Spot30_sifted", true, true}, {"C", "Trailer", "", true, false}},
+         {"D Spot30 A", "D Trailer C"},
+         true,
+         {"Spot30", "Trailer"}},
+        {"moved by hand into another project's sifted folder",
+         {{"A", "Spot30", "Trailer_sifted", true, false}, {"C", "Trailer", "", true, false}},
+         {"D Trailer C", "F Spot30[Trailer_sifted] A"},
+         false,
+         {"Spot30[Trailer_sifted]", "Trailer"}},
+        {"one name in two sifted folders: the record is the one in its project's folder",
+         {{"A", "Trailer", "Trailer_sifted", true, false},
+          {"A", "Spot30", "Spot30_sifted", false, false},
+          {"C", "Trailer", "", true, false}},
+         {"D Trailer C", "F Spot30[Spot30_sifted] A", "F Trailer[Trailer_sifted] A"},
+         false,
+         {"Spot30[Spot30_sifted]", "Trailer", "Trailer[Trailer_sifted]"}},
+    };
+    const FileFormat format = GetParam();
+    const bool mxf = format == FileFormat::Mxf;
+    const Bytes extension = mxf ? ".mxf" : ".omf";
+    for (const SiftedRecordsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder temp;
+        MediaFolderSpec spec;
+        if (mxf) spec.path = "Avid MediaFiles/MXF/1";
+        spec.format = format;
+        for (const auto& file : c.files) {
+            spec.files.push_back({.name = file.name + extension,
+                                  .project = file.project,
+                                  .folder = file.folder,
+                                  .listed = file.listed});
+        }
+        TestVolume volume = BuildVolume(temp.path(), "Media", {spec});
+        // Entries enough that the database is judged up to date: the status is the read's.
+        for (size_t k = 0; k < c.files.size() + 2; ++k) {
+            WriteFileBytes(volume.MediaPath("spare" + std::to_string(k)), "x");
+        }
+        for (const auto& file : volume.files) {
+            const auto& given = c.files[static_cast<size_t>(&file - volume.files.data())];
+            if (given.gone) std::filesystem::remove(volume.PathOf(file));
+        }
+        const FolderItem top = FolderItem::Volume(volume.top, RealFileSystem());
+        auto made = mxf ? std::make_unique<Tarnwicker>(
+                              top, top.Child("Avid MediaFiles").Child("MXF").Child("1"))
+                        : std::make_unique<Tarnwicker>(top, false);
+        Tarnwicker& folder = *made;
+        ASSERT_EQ(folder.error, "");
+
+        folder.ReadDatabase();
+
+        std::vector<std::string> catalogue;
+        for (const auto& m : folder.MediaFiles) {
+            const Bytes name = m->filename.substr(0, m->filename.size() - extension.size());
+            catalogue.push_back(m->informationsource + " " + m->project + " " + name);
+        }
+        EXPECT_EQ(catalogue, c.catalogue);
+        EXPECT_EQ(folder.error, c.filesMissing ? "files missing" : "");
+        EXPECT_EQ(folder.GetProjectList(), c.projects);
+        // Each listed file where it is carries its record's id, so a bin finds it there; a
+        // sifted file that no record names has none of the database's.
+        for (size_t i = 0; i < volume.files.size(); ++i) {
+            const VolumeFile& file = volume.files[i];
+            if (c.files[i].gone) continue;
+            const std::string path = volume.PathOf(file);
+            const auto member =
+                std::find_if(folder.MediaFiles.begin(), folder.MediaFiles.end(),
+                             [&](const MediaFilePtr& m) { return m->file->ShellPath() == path; });
+            ASSERT_NE(member, folder.MediaFiles.end()) << path;
+            if (file.listed || mxf) {
+                EXPECT_EQ((*member)->mobid, MobIdPair::FromDatabaseId(volume.mobIds[i], false))
+                    << path;
+            } else {
+                EXPECT_FALSE((*member)->mobid.has_value()) << path;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, SiftedRecordsTest,
+                         ::testing::Values(FileFormat::Trailer, FileFormat::Mxf),
+                         [](const ::testing::TestParamInfo<FileFormat>& kind) {
+                             return kind.param == FileFormat::Mxf ? "Mxf" : "Omfi";
+                         });
+
+// A sifted file stands for the record spelled as it is; for one spelled otherwise only when no
+// record is spelled as it is (the move kept the name the volume gave, in its own case).
+TEST(MediaDatabaseReaderTest, SiftedFileWhoseNameDiffersInCaseFromItsRecord) {
+    TempFolder temp;
+    std::string media = MakeMediaFolder(MakeVolume(temp.path(), "Media"));
+    const std::string sifted = MakeFolder(media + "/Spot30_sifted");
+    for (const char* name : {"Take.omf", "clip.omf", "take.omf"}) {
+        WriteMediaFile(sifted + "/" + name, "Spot30", 100);
+    }
+    WriteDatabase(media + "/msmFMID.pmr",
+                  {{MobId(1), "CLIP.OMF", "Spot30"}, {MobId(2), "Take.omf", "Spot30"}});
+    for (const char* name : {"msmMMOB.mdb", "spare1", "spare2"}) {
+        WriteFileBytes(media + "/" + name, "x");
+    }
+
+    Tarnwicker folder(FolderItem::Volume(temp.Path("Media"), RealFileSystem()), false);
+    ASSERT_EQ(folder.error, "");
+    folder.ReadDatabase();
+
+    std::vector<std::string> catalogue;
+    for (const auto& m : folder.MediaFiles) {
+        const auto id = m->mobid;
+        catalogue.push_back(m->informationsource + " " + m->filename + " " +
+                            (id == MobIdPair::FromDatabaseId(MobId(1), false)   ? "id 1"
+                             : id == MobIdPair::FromDatabaseId(MobId(2), false) ? "id 2"
+                             : id                                               ? "another id"
+                                                                                : "no id"));
+    }
+    EXPECT_EQ(catalogue,
+              (std::vector<std::string>{"F Take.omf id 2", "F clip.omf id 1", "F take.omf no id"}));
+    EXPECT_EQ(folder.error, "");
+    EXPECT_EQ(folder.GetProjectList(), std::vector<Bytes>{"Spot30[Spot30_sifted]"});
 }
 
 TEST(MediaDatabaseReaderTest, RecordAndFileWhoseNamesDifferInCase) {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <gmock/gmock.h>
+
 #include "fixtures/database_builders.h"
 #include "fixtures/media_files.h"
 #include "fixtures/tree_snapshot.h"
@@ -73,7 +75,9 @@ TEST_P(BusyGuardTest, ASecondCommandIsRefusedAndChangesNothing) {
     FakeChooser innerChooser;
     innerChooser.answer = other;
     std::optional<Outcome> refused;
+    std::vector<std::string> noticesAfter;  // at each yield after the refusal
     CurrentHooks().yield = [&] {
+        if (refused) noticesAfter.push_back(session->notice());
         if (!refused) refused = inner.call(*session, innerChooser(), other);
     };
     FakeChooser outerChooser;
@@ -88,6 +92,11 @@ TEST_P(BusyGuardTest, ASecondCommandIsRefusedAndChangesNothing) {
     EXPECT_NE(std::find(label.texts.begin(), label.texts.end(), kBusyText), label.texts.end());
     EXPECT_EQ(label.text, "Ready");
     EXPECT_FALSE(session->busy());
+    // The refusal is said until the running command ends, whatever the status says meanwhile.
+    ASSERT_FALSE(noticesAfter.empty());
+    EXPECT_THAT(noticesAfter, ::testing::Each(std::string(kBusyText)));
+    EXPECT_EQ(session->notice(), "");
+    EXPECT_EQ(std::count(observer.events.begin(), observer.events.end(), "notice"), 2);
     // Nothing of the refused command: no dialog, no row, no log block, no sort, no file moved.
     EXPECT_TRUE(innerChooser.prompts.empty());
     EXPECT_EQ(session->volumeRows().size(), 1u);
@@ -124,6 +133,7 @@ TEST_F(SessionCloseTest, ACloseDuringACommandComesWhenItEnds) {
     std::optional<bool> closeNow;
     CurrentHooks().yield = [&] {
         if (!closeNow) closeNow = session->RequestClose();
+        EXPECT_EQ(session->notice(), kClosingText);
         if (!observer.events.empty()) {
             EXPECT_NE(observer.events.back(), "close");
         }
@@ -133,6 +143,9 @@ TEST_F(SessionCloseTest, ACloseDuringACommandComesWhenItEnds) {
 
     EXPECT_EQ(closeNow, false);
     EXPECT_NE(std::find(label.texts.begin(), label.texts.end(), kClosingText), label.texts.end());
+    // The close put off is said until the command ends; then the notice goes, before the close.
+    EXPECT_EQ(session->notice(), "");
+    EXPECT_EQ(std::count(observer.events.begin(), observer.events.end(), "notice"), 2);
     ASSERT_FALSE(observer.events.empty());
     EXPECT_EQ(observer.events.back(), "close");
     EXPECT_EQ(std::count(observer.events.begin(), observer.events.end(), "close"), 1);
@@ -189,7 +202,9 @@ TEST_F(SessionFailureTest, AFailureInsideACommandBecomesAMessageBox) {
         EXPECT_FALSE(bar.visible);
         // The session goes on working.
         EXPECT_EQ(session->ScanVolumes(true), Outcome::Done);
-        EXPECT_EQ(session->projectRows().size(), 1u);
+        // Alpha's one file is listed once: under Projects, or sifted where the sift that
+        // stopped had moved it.
+        EXPECT_EQ(session->projectRows().size() + session->siftedProjectRows().size(), 1u);
         session->SetSelection(ListId::Projects, {0});
     }
 }

@@ -139,6 +139,19 @@ TEST_F(MxfVolumeTest, SiftUnsiftAndCopyWorkInEveryMediaFolder) {
     const ProjectRow* sifted = Row(session->siftedProjectRows(), "Spot30[Spot30_sifted]");
     ASSERT_NE(sifted, nullptr);
     EXPECT_EQ(FilesOf(sifted).size(), 4u);
+    // The databases still name the sifted files where they were; nothing is missing, and
+    // Spot30 is no project of no files.
+    EXPECT_EQ(Row(session->projectRows(), "Spot30"), nullptr);
+    for (const std::string& row : VolumeTexts()) {
+        EXPECT_THAT(row, ::testing::Not(::testing::HasSubstr("files missing")));
+    }
+    size_t spotRows = 0;
+    for (const auto& file : session->fileRows()) {
+        if (file.cells[FileRow::kProject].rfind("Spot30", 0) != 0) continue;
+        ++spotRows;
+        EXPECT_FALSE(file.italic) << file.cells[FileRow::kName];
+    }
+    EXPECT_EQ(spotRows, 4u);
 
     // Copied from their sifted folders, then unsifted back where they were.
     FakeChooser target;

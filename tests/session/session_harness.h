@@ -16,7 +16,7 @@
 namespace mt::fixtures {
 
 // Every notification as a short text: "cleared Projects", "added Bins 0", "text Volumes 1",
-// "files cleared", "files changed", "buttons", "log", "close".
+// "files cleared", "files changed", "buttons", "log", "close", "notice".
 class RecordingObserver : public SessionObserver {
 public:
     void ListCleared(ListId list) override { events.push_back("cleared " + Name(list)); }
@@ -37,6 +37,7 @@ public:
     }
     void LogLineAdded(const std::string& line) override { lines.push_back(line); }
     void CloseDue() override { events.push_back("close"); }
+    void NoticeChanged() override { events.push_back("notice"); }
 
     static std::string Name(ListId list) {
         switch (list) {

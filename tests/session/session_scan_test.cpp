@@ -183,9 +183,122 @@ TEST_F(SessionScanTest, TheSameFolderIsNeverListedTwice) {
     }
     EXPECT_EQ(session->AddFolders({volume.media, volume.media + "/"}), Outcome::Done);
 
+    // Each time Add Folder... says so, naming the folder; the command line's folders do not.
+    const std::string listed = stdfs::canonical(volume.media).string() + " is listed already";
+    EXPECT_EQ(hooks.messages, (std::vector<std::string>{listed, listed}));
     EXPECT_EQ(session->volumeRows().size(), 1u);
     EXPECT_EQ(session->fileRows().size(), 1u);
     EXPECT_EQ(session->projectRows()[0].project->MediaFiles.size(), 1u);
+}
+
+// Scan Volumes asks for the mounted volumes again: one mounted since the window opened gets
+// its row; one gone says so in its row, holds no files meanwhile, and is back when it is.
+TEST_F(SessionScanTest, ScanVolumesListsNewVolumesAndSaysWhichAreOffline) {
+    TestVolume one = Volume("One", {{"A.omf", "Alpha"}});
+    OpenAndScan();
+    TestVolume two = Volume("Two", {{"B.omf", "Beta"}});
+    const std::string bare = MakeVolume(temp.path(), "Bare");  // no media folder
+    volumes.push_back(bare);
+
+    // Only Scan Volumes asks: the other scans keep the rows they have.
+    ASSERT_EQ(session->ScanVolumes(false), Outcome::Done);
+    EXPECT_EQ(session->volumeRows().size(), 1u);
+    ASSERT_EQ(session->ScanVolumes(true), Outcome::Done);
+    auto rows = [&] {
+        std::vector<std::string> texts;
+        for (const VolumeRow& row : session->volumeRows()) {
+            texts.push_back(row.text + (row.offline ? " (offline)" : ""));
+        }
+        return texts;
+    };
+    const std::string oneText = "One - 1 Files " + SizeText({one.MediaPath("A.omf")});
+    const std::string twoText = "Two - 1 Files " + SizeText({two.MediaPath("B.omf")});
+    EXPECT_EQ(rows(), (std::vector<std::string>{oneText, twoText,
+                                                "Bare - 0 Files - - no OMFI MediaFolder"}));
+    for (const VolumeRow& row : session->volumeRows()) EXPECT_TRUE(row.selected);
+    EXPECT_EQ(Names(session->projectRows()), (std::vector<Bytes>{"Alpha", "Beta"}));
+    // Asked again, nothing is listed twice.
+    ASSERT_EQ(session->ScanVolumes(true), Outcome::Done);
+    EXPECT_EQ(session->volumeRows().size(), 3u);
+
+    // Two and Bare are unplugged (their mount points go with them).
+    stdfs::rename(two.top, temp.Path("Two away"));
+    stdfs::rename(bare, temp.Path("Bare away"));
+    volumes = {one.top};
+    for (const bool force : {true, false}) {
+        SCOPED_TRACE(force ? "forced" : "unforced");
+        ASSERT_EQ(session->ScanVolumes(force), Outcome::Done);
+        EXPECT_EQ(rows(), (std::vector<std::string>{
+                              oneText, "Two - 1 Files - - offline (offline)",
+                              "Bare - 0 Files - - no OMFI MediaFolder - offline (offline)"}));
+        EXPECT_EQ(Names(session->projectRows()), std::vector<Bytes>{"Alpha"});
+        EXPECT_EQ(session->fileRows().size(), 1u);
+    }
+
+    // Back, even to a scan that reads no folder read before.
+    stdfs::rename(temp.Path("Two away"), two.top);
+    stdfs::rename(temp.Path("Bare away"), bare);
+    ASSERT_EQ(session->ScanVolumes(false), Outcome::Done);
+    EXPECT_EQ(rows(), (std::vector<std::string>{oneText, twoText,
+                                                "Bare - 0 Files - - no OMFI MediaFolder"}));
+    EXPECT_EQ(Names(session->projectRows()), (std::vector<Bytes>{"Alpha", "Beta"}));
+    EXPECT_EQ(session->fileRows().size(), 2u);
+}
+
+// After a sift the editing system's database still names the sifted files where they were.
+// The window shows each file once, where it is, and nothing as missing that is not.
+TEST_F(SessionScanTest, AfterASiftEachFileShowsOnceWhereItIs) {
+    TestVolume volume =
+        Volume("One", {{"A.omf", "Spot30"}, {"B.omf", "Spot30"}, {"C.omf", "Trailer"}});
+    OpenAndScan();
+    session->SetSelection(ListId::Projects, {*session->FindProjectRow(ListId::Projects, "Spot30")});
+    ASSERT_EQ(session->SiftProject(), Outcome::Done);
+    const std::string a = volume.MediaPath("Spot30_sifted/A.omf");
+    const std::string b = volume.MediaPath("Spot30_sifted/B.omf");
+    const std::string c = volume.MediaPath("C.omf");
+    ASSERT_TRUE(stdfs::exists(a) && stdfs::exists(b));
+    // Project, name, Idx and On of each row, in order; "italic" for a row of a missing file.
+    auto files = [&] {
+        std::vector<std::string> rows;
+        for (const FileRow& row : session->fileRows()) {
+            rows.push_back(row.cells[FileRow::kProject] + " " + row.cells[FileRow::kName] + " " +
+                           row.cells[FileRow::kIdx] + " " + row.cells[FileRow::kOn] +
+                           (row.italic ? " italic" : ""));
+        }
+        return rows;
+    };
+
+    EXPECT_EQ(session->volumeRows()[0].text, "One - 3 Files " + SizeText({a, b, c}));
+    EXPECT_EQ(Texts(session->projectRows()),
+              std::vector<std::string>{"Trailer - 1 Files " + SizeText({c})});
+    EXPECT_EQ(Texts(session->siftedProjectRows()),
+              std::vector<std::string>{"Spot30[Spot30_sifted] - 2 Files " + SizeText({a, b})});
+    EXPECT_EQ(files(),
+              (std::vector<std::string>{"Trailer C.omf D X", "Spot30[Spot30_sifted] A.omf F ",
+                                        "Spot30[Spot30_sifted] B.omf F "}));
+    // A bin that uses A finds it where it is now.
+    const std::string bin = temp.Path("Scene.avb");
+    WriteBinUsing(bin, volume, {"A.omf"});
+    ASSERT_EQ(session->AddBinFile(bin), Outcome::Done);
+    EXPECT_EQ(session->binRows()[0].text, "Scene.avb - 1 Files " + SizeText({a}));
+
+    // A file gone from its sifted folder too is missing: its record shows as it did.
+    stdfs::remove(b);
+    ASSERT_EQ(session->ScanVolumes(true), Outcome::Done);
+
+    EXPECT_EQ(session->volumeRows()[0].text,
+              "One - 3 Files " + SizeText({a, c}) + " - files missing");
+    EXPECT_EQ(
+        Texts(session->projectRows()),
+        (std::vector<std::string>{"Spot30 - 0 Files -", "Trailer - 1 Files " + SizeText({c})}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"Spot30 B.omf D - italic", "Trailer C.omf D X",
+                                                 "Spot30[Spot30_sifted] A.omf F "}));
+
+    // Unsifted, the files are where the database says again.
+    session->SetSelection(ListId::SiftedProjects, {0});
+    ASSERT_EQ(session->UnsiftProject(), Outcome::Done);
+    EXPECT_EQ(files(), (std::vector<std::string>{"Spot30 A.omf D X", "Spot30 B.omf D - italic",
+                                                 "Trailer C.omf D X"}));
 }
 
 TEST_F(SessionScanTest, AddFolderAsksAddsASelectedRowAndScans) {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -124,9 +125,20 @@ private slots:
         auto* files = harness.window->findChild<QTableView*>("Filelist");
         const QStringList namesBefore = harness.FileColumn(FileRow::kName);
         QStringList statuses;
+        auto* notice = harness.window->findChild<QLabel*>("Notice");
+        QVERIFY(notice && notice->accessibleName() == "Notice" && !notice->isVisible());
+        QString noticeAfterClick;
+        // What the status line and the notice show at each yield after the refusals.
+        QStringList shownAfter;
+        const auto windowYield = CurrentHooks().yield;
         harness.dialogs.whileOpen = [&] {
             harness.dialogs.whileOpen = nullptr;
             harness.Click("ScanButton");
+            noticeAfterClick = notice->isVisible() ? notice->text() : QString();
+            CurrentHooks().yield = [&] {
+                shownAfter << harness.Status() + " | " + notice->text();
+                if (windowYield) windowYield();
+            };
             statuses << harness.Status();
             harness.Click("MoveButton");
             statuses << harness.Status();
@@ -140,8 +152,14 @@ private slots:
             statuses << harness.Status();
         };
         CopyTrailer(harness);
+        CurrentHooks().yield = windowYield;
 
         QCOMPARE(statuses, QStringList(4, QString(kBusyText)));
+        QCOMPARE(noticeAfterClick, QString(kBusyText));
+        // The copy's own statuses came after the refusals; the notice stayed until its end.
+        QVERIFY(shownAfter.contains("Copy Trailer V1.omf | " + QString(kBusyText)));
+        QVERIFY(!notice->isVisible());
+        QVERIFY(notice->text().isEmpty());
         QVERIFY(harness.Texts("BinList").isEmpty());
         QCOMPARE(harness.FileColumn(FileRow::kName), namesBefore);
         QVERIFY(files->horizontalHeader()->sortIndicatorSection() != FileRow::kSize);
@@ -177,16 +195,25 @@ private slots:
         WindowHarness harness;
         QVERIFY(OpenWithTrailerSelected(harness));
         bool stillOpen = false;
-        QString status;
+        QString status, notice;
         harness.dialogs.whileOpen = [&] {
             harness.dialogs.whileOpen = nullptr;
             harness.window->close();
             stillOpen = harness.window->isVisible();
             status = harness.Status();
+            notice = harness.window->findChild<QLabel*>("Notice")->text();
         };
         CopyTrailer(harness);
         QVERIFY(stillOpen);
         QCOMPARE(status, QString(kClosingText));
+        QCOMPARE(notice, QString(kClosingText));
+        // Both notices fit the label's place, beside Stop.
+        auto* label = harness.window->findChild<QLabel*>("Notice");
+        for (const char* text : {kClosingText, kBusyText}) {
+            const QRect needed = label->fontMetrics().boundingRect(
+                QRect(0, 0, label->width(), 1000), Qt::TextWordWrap, QString(text));
+            QVERIFY2(needed.height() <= label->height(), text);
+        }
         QTRY_VERIFY(!harness.window->isVisible());
         const std::vector<std::string> files = ListFolder(harness.logFolder);
         QCOMPARE(files.size(), size_t(1));

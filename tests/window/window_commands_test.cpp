@@ -292,10 +292,13 @@ private slots:
         QVERIFY2(rows[3].endsWith("no Media Database"), qPrintable(rows[3]));
         QVERIFY(harness.Selected("Volumelist").back() == 3);
         QVERIFY(harness.FileColumn(2).contains("Promo 01.wav"));
-        // The same folder again is not listed twice.
+        // The same folder again is not listed twice, and a message box says so.
         harness.dialogs.answers = {cuts};
         harness.Click("AddFolderButton");
         QCOMPARE(harness.Texts("Volumelist").size(), 4);
+        QVERIFY(!harness.boxes.shown.empty());
+        QCOMPARE(harness.boxes.shown.back(),
+                 std::filesystem::canonical(cuts).string() + " is listed already");
     }
 
     // A bin by the dialog, a second one dragged onto the list (the drag accepted as it enters
