@@ -133,7 +133,7 @@ Outcome Session::AddFolder(const Chooser& chooseFolder) {
                              // Listed already: said, since the list would not change.
                              if (IsListed(ResolvePicked(fs_, folder))) {
                                  ShowMessageBox(DisplayText(folder) + " is listed already");
-                                 return;
+                                 return Outcome::Done;
                              }
                              AddFolderRow(folder);
                              DoScanVolumes(false);

@@ -34,9 +34,8 @@ namespace {
 constexpr QRect kFilelistPlace(11, 166, 769, 193);
 constexpr QRect kStatusLabelPlace(14, 367, 375, 17);
 constexpr QRect kProgressPlace(604, 371, 176, 12);
-// Between the status line and Stop; two lines of the small font.
-constexpr QRect kNoticePlace(395, 360, 152, 30);
-constexpr QRect kStopPlace(551, 366, 48, 20);
+// Between the status line and the progress bar; two lines of the small font.
+constexpr QRect kNoticePlace(395, 362, 204, 27);
 
 // Calls back when a widget's geometry changes.
 class GeometryWatch : public QObject {
@@ -165,10 +164,11 @@ void Window1::BuildControls() {
     progress_->setGeometry(kProgressPlace);
     progress_->hide();
 
-    stopButton_ = new QPushButton("Stop", content_);
+    // In the corner of the tab bar, so that it is there whichever tab is shown.
+    stopButton_ = new QPushButton("Stop");
     stopButton_->setObjectName("StopButton");
     stopButton_->setFont(small);
-    stopButton_->setGeometry(kStopPlace);
+    tabPanel_->setCornerWidget(stopButton_, Qt::TopRightCorner);
     stopButton_->setToolTip("Stop the running command after the file at hand (Escape)");
     stopButton_->setEnabled(false);
 
@@ -254,7 +254,6 @@ void Window1::ApplyResizingRule(int contentHeight) {
     statusLabel_->setGeometry(kStatusLabelPlace.translated(0, grown));
     notice_->setGeometry(kNoticePlace.translated(0, grown));
     progress_->setGeometry(kProgressPlace.translated(0, grown));
-    stopButton_->setGeometry(kStopPlace.translated(0, grown));
 }
 
 void Window1::ApplyButtons(const Buttons& buttons) {
