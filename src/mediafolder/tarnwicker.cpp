@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "base/parallel_run.h"
 #include "catalogue/mxf_header.h"
 #include "mediafolder/catalogue_reading.h"
 #include "mediafolder/media_database_reader.h"
@@ -90,6 +91,7 @@ void Tarnwicker::CheckMediaFolder() {
 
 void Tarnwicker::ReadDatabase() {
     projectdict.Clear();
+    looked_ = 0;
     reading_->StartAnew(std::move(MediaFiles));
     MediaFiles.clear();
     if (!databasefile || !databasefile->Exists() || !databaseKnownLayout) {
@@ -124,7 +126,7 @@ void Tarnwicker::ReadDatabase() {
         YieldToEventLoop();
     });
     // One look at each named file.
-    if (reading_->GatherRecorded(MediaFiles, requests, *mediafolder) > 0) {
+    if (reading_->GatherRecorded(MediaFiles, requests, *mediafolder, looked_) > 0) {
         error = "files missing";
     }
     Scanned(true);
@@ -133,6 +135,7 @@ void Tarnwicker::ReadDatabase() {
 }
 
 void Tarnwicker::RefreshFacts() {
+    looked_ = 0;
     // Members by the folder that holds them, in the order the folders first come.
     std::vector<std::string> order;
     std::unordered_map<std::string, MediaFileList> byFolder;
@@ -150,7 +153,9 @@ void Tarnwicker::RefreshFacts() {
     for (const std::string& path : order) {
         const MediaFileList& members = byFolder[path];
         const FolderItem folder = *members.front()->file->Parent();
-        GatherFactsOf(members, folder, folder.fileSystem().List(path));
+        // Listed meanwhile: a listing of a large folder on a share is many round trips.
+        auto listing = folder.fileSystem().ListMeanwhile(path);
+        GatherFactsOf(members, folder, TakeWhenReady(listing, YieldToEventLoop), looked_);
         YieldToEventLoop();
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "mediafolder/mxf_folders.h"
+#include "platform/ticks.h"
 #include "projects/volume_scan.h"
 #include "session/file_rows_refill.h"
 #include "session/picked_path.h"
@@ -22,6 +23,11 @@ std::string VolumeKey(FileSystem& fs, const FolderItem& volume) {
     return "top:" + (top ? *top : volume.ShellPath());
 }
 }  // namespace
+
+std::string ScanningText(const std::string& folder, size_t files) {
+    return "Scanning " + DisplayText(folder) + ": " + std::to_string(files) +
+           (files == 1 ? " file" : " files");
+}
 
 Outcome Session::BuildVolumeList() {
     return Guarded([this] {
@@ -149,7 +155,17 @@ CaseInsensitiveDictionary Session::ReadCatalogues(bool force, std::vector<Tarnwi
         folders.push_back(volumeRows_[i].folder);
         rowOf.push_back(i);
     }
+    // On a slow volume a folder takes long to read: the status line names it and counts its
+    // files so far, about every kTicksBetweenScanReports.
+    size_t reading = 0;
+    double reported = Ticks();
+    BeforeEachYield report([&] {
+        if (reading >= folders.size() || Ticks() - reported < kTicksBetweenScanReports) return;
+        reported = Ticks();
+        SetStatus(ScanningText(folders[reading]->DisplayName(), folders[reading]->FilesSoFar()));
+    });
     CaseInsensitiveDictionary names = ReadVolumeCatalogues(folders, force, [&](size_t f) {
+        reading = f + 1;
         const size_t row = rowOf[f];
         volumeRows_[row].text = DisplayText(folders[f]->DumpStatus());
         Notify([row](SessionObserver& o) { o.RowTextChanged(ListId::Volumes, row); });
