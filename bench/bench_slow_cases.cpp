@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,9 @@
 
 #include "bench_cases.h"
 #include "fixtures/volume_builder.h"
+#include "mediafolder/tarnwicker.h"
+#include "platform/mac/apple_double.h"
+#include "projects/project.h"
 #include "session/session.h"
 
 #ifndef MT_SLOWFS_SOURCE
@@ -147,6 +151,61 @@ void SlowScanCase(const std::string& name, const std::string& top,
     PrintRatio(name, ours, floorSeconds, target);
 }
 
+// Sift Project then Unsift of the volume's project "Project0" at top (its files in media),
+// on the mirror, against renames of the same files and sidecars with 64 in flight.
+void SlowSiftCase(const std::string& name, const mt::fixtures::TestVolume& volume,
+                  const std::string& top, const std::string& media,
+                  const std::function<void()>& before) {
+    const std::string sifted = media + "/Project0_sifted";
+    std::filesystem::create_directory(sifted);
+    std::vector<std::string> names;
+    for (const auto& file : volume.files) {
+        names.push_back(file.name);
+        if (file.sidecar) names.push_back(mt::SidecarName(file.name));
+    }
+    const auto renameAll = [&](const std::string& from, const std::string& to) {
+        std::atomic<size_t> next{0};
+        std::vector<std::thread> threads;
+        for (unsigned t = 0; t < kFloorInFlight; ++t) {
+            threads.emplace_back([&] {
+                for (size_t k; (k = next.fetch_add(1)) < names.size();) {
+                    ::rename((from + "/" + names[k]).c_str(), (to + "/" + names[k]).c_str());
+                }
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+    };
+    before();
+    const double floor = Seconds([&] {
+        renameAll(media, sifted);
+        renameAll(sifted, media);
+    });
+    const auto inMedia = [&] {
+        for (const std::string& entry : names) {
+            if (!std::filesystem::exists(media + "/" + entry)) return false;
+        }
+        return true;
+    };
+    Check(inMedia(), name + ": the floor put every file back");
+
+    auto folder =
+        std::make_shared<mt::Tarnwicker>(mt::FolderItem::Volume(top, mt::RealFileSystem()), false);
+    folder->ReadDatabase();
+    mt::Project project("Project0");
+    project.AddMediaFiles(folder->GetFilesForProject("Project0"));
+    Check(project.MediaFiles.size() == volume.files.size(), name + ": the project's files");
+    before();
+    const double sift = Seconds([&] { project.SiftProject(); });
+    folder->ReadDatabase();
+    mt::Project back("Project0[Project0_sifted]");
+    back.AddMediaFiles(folder->GetFilesForProject("Project0[Project0_sifted]"));
+    Check(back.MediaFiles.size() == volume.files.size(), name + ": the sifted files");
+    before();
+    const double unsift = Seconds([&] { back.UnsiftProject(); });
+    Check(inMedia(), name + ": every file back after the unsift");
+    PrintRatio(name, sift + unsift, floor, 1.5);
+}
+
 // Empties the page cache; false where this process may not.
 bool DropPageCache() {
     ::sync();
@@ -208,6 +267,17 @@ void SlowVolumeCases(const Settings& settings) {
                 listedTop, RowsOf(listed.top),
                 [&] { return MinimalDatabaseLoop(listedTop + "/OMFI MediaFiles", kFloorInFlight); },
                 static_cast<size_t>(files), forgetAttributes, 1.5, runs);
+            // Moves: each rename a round trip. The sift moves one file after another, in the
+            // order its log names them.
+            const int moved = small ? 500 : 5000;
+            const mt::fixtures::TestVolume siftVolume =
+                mt::fixtures::BuildVolume(source, "Moves",
+                                          {{.files = mt::fixtures::NumberedFiles(moved, 1, 256, 10),
+                                            .mobId = mt::fixtures::MixedMobId}});
+            SlowSiftCase(
+                "Sift Project at 1 ms a call, " + std::to_string(moved) + " files, then Unsift",
+                siftVolume, mountPoint + "/Moves", mountPoint + "/Moves/OMFI MediaFiles",
+                forgetAttributes);
         }
     }
 

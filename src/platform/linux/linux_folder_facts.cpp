@@ -35,8 +35,9 @@ constexpr size_t kParallelFrom = 64;
 constexpr size_t kEntriesPerThread = 32;
 // Entries kept in flight where the volume makes calls wait (a network share, a FUSE mirror, a
 // cold disk): there a gather is bound by round trips, not by cores. Measured on slowfs at
-// 1 ms a call, 20,000 files: 16 in flight 3.1 s, 32 1.6 s, 64 0.9 s, 128 0.8 s, 256 0.8 s;
-// 64 is where doubling stops paying for its threads.
+// 1 ms a call, a scan of 20,000 files on 2 cores: 16 in flight 7.0 s, 32 3.7 s, 64 1.9 s; 128
+// and 256 no faster (3.4 s, 2.9 s, in runs whose own floor had slowed from 1.6 to 2.4 s):
+// past 64 the machine's round trips a second are the bound, and more threads only cost.
 constexpr unsigned kInFlightWhereCallsWait = 64;
 // Entries gathered first on the calling thread, to see whether the volume makes calls wait.
 constexpr size_t kProbeEntries = 8;
