@@ -15,7 +15,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: mactarnwick-bench [--small | --large] [--only scan|catalogue|move|window]\n"
+    "usage: mactarnwick-bench [--small | --large] [--only scan|slow|catalogue|move|window]\n"
     "\n"
     "Generates media volumes in a temporary folder and prints, per case, one tab-separated\n"
     "line: case, our seconds, the floor's seconds measured in the same run, their ratio, the\n"
@@ -24,8 +24,9 @@ constexpr const char* kUsage =
     "  (none)    the full table\n"
     "  --small   every case on small data, in well under a minute\n"
     "  --large   the full table and a million files catalogued and listed\n"
-    "  --only    one group of cases: the scans, the catalogue's work (projects, bins), the\n"
-    "            moves (sift, copy) or the window's\n"
+    "  --only    one group of cases: the scans, the scans of slow volumes (a share where each\n"
+    "            call takes 1 ms, mounted with FUSE; a cold disk), the catalogue's work\n"
+    "            (projects, bins), the moves (sift, copy) or the window's\n"
     "\n"
     "Each case first checks that its fast path gives the same answer as the plain reading\n"
     "of the rules on its data. The exit status is 1 only when such a check fails (a wrong\n"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
         std::printf("case\tours (s)\tfloor (s)\tratio\ttarget\tresult\n");
         const auto wanted = [&only](const char* group) { return only.empty() || only == group; };
         if (wanted("scan")) bench::ScanCases(settings);
+        if (wanted("slow")) bench::SlowVolumeCases(settings);
         if (wanted("catalogue")) bench::CatalogueCases(settings);
         if (wanted("move")) bench::MoveCases(settings);
         if (wanted("window")) bench::WindowCases(settings);

@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -26,49 +27,81 @@ namespace bench {
 
 namespace {
 
-// The least a scan must do per file, on one thread: list the folder, then open each media
-// file, fstat it, read its tail (one read of the last 4 KB, a second for a project field
-// outside it), list its extended attributes and close it.
-size_t MinimalScanLoop(const std::string& folder) {
-    size_t found = 0;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return 0;
+// The names of a folder's visible entries.
+std::vector<std::string> VisibleNames(DIR* dir) {
     std::vector<std::string> names;
     while (dirent* d = ::readdir(dir)) {
         if (d->d_name[0] == '.') continue;
         names.emplace_back(d->d_name);
     }
-    const int dirfd = ::dirfd(dir);
+    return names;
+}
+
+// Calls each(k) for every k below count on inFlight threads (here, for one).
+void InFlight(size_t count, unsigned inFlight, const std::function<void(size_t)>& each) {
+    if (inFlight <= 1) {
+        for (size_t k = 0; k < count; ++k) each(k);
+        return;
+    }
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < inFlight; ++t) {
+        threads.emplace_back([&] {
+            for (size_t k; (k = next.fetch_add(1)) < count;) each(k);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+}
+
+// What a scan must do for one media file: open it, fstat it, read its tail (one read of the
+// last 4 KB, a second for a project field outside it), list its extended attributes, close
+// it. True when it names a project.
+bool LookAtMediaFile(int dirfd, const std::string& name) {
     char tail[4096];
     char attributes[256];
-    for (const std::string& name : names) {
-        const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && st.st_size >= 4) {
-            const off_t length = st.st_size;
-            const off_t start = length > off_t(sizeof tail) ? length - off_t(sizeof tail) : 0;
-            const ssize_t got = ::pread(fd, tail, static_cast<size_t>(length - start), start);
-            if (got == length - start) {
-                const int a = static_cast<unsigned char>(tail[got - 4]) |
-                              (static_cast<unsigned char>(tail[got - 3]) << 8);
-                const char* marker = static_cast<const char*>(
-                    ::memmem(tail + (a <= got ? got - a : 0), a <= got ? a : 0, "_PJ", 3));
-                if (marker && marker + 28 <= tail + got) {
-                    int32_t offset;
-                    std::memcpy(&offset, marker + 24, 4);
-                    char project[32];
-                    if (offset < start) ::pread(fd, project, sizeof project, offset);
-                    ++found;
-                }
+    const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool found = false;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size >= 4) {
+        const off_t length = st.st_size;
+        const off_t start = length > off_t(sizeof tail) ? length - off_t(sizeof tail) : 0;
+        const ssize_t got = ::pread(fd, tail, static_cast<size_t>(length - start), start);
+        if (got == length - start) {
+            const int a = static_cast<unsigned char>(tail[got - 4]) |
+                          (static_cast<unsigned char>(tail[got - 3]) << 8);
+            const char* marker = static_cast<const char*>(
+                ::memmem(tail + (a <= got ? got - a : 0), a <= got ? a : 0, "_PJ", 3));
+            if (marker && marker + 28 <= tail + got) {
+                int32_t offset;
+                std::memcpy(&offset, marker + 24, 4);
+                char project[32];
+                if (offset < start) ::pread(fd, project, sizeof project, offset);
+                found = true;
             }
         }
-        (void)::flistxattr(fd, attributes, sizeof attributes);
-        ::close(fd);
     }
+    (void)::flistxattr(fd, attributes, sizeof attributes);
+    ::close(fd);
+    return found;
+}
+
+}  // namespace
+
+size_t MinimalScanLoop(const std::string& folder, unsigned inFlight) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    const std::vector<std::string> names = VisibleNames(dir);
+    const int dirfd = ::dirfd(dir);
+    std::atomic<size_t> found{0};
+    InFlight(names.size(), inFlight, [&](size_t k) {
+        if (LookAtMediaFile(dirfd, names[k])) found.fetch_add(1, std::memory_order_relaxed);
+    });
     ::closedir(dir);
     return found;
 }
+
+namespace {
 
 // The least a scan of a folder of MXF files must do per file, on one thread: list the folder,
 // then open each file, fstat it, read its header (one read of its first 64 KB, or of the whole
@@ -100,9 +133,9 @@ size_t MinimalMxfScanLoop(const std::string& folder) {
     return found;
 }
 
-// The least a scan of a folder with a database must do: read the database, split its
-// records, and stat each file it names.
-size_t MinimalDatabaseLoop(const std::string& media) {
+}  // namespace
+
+size_t MinimalDatabaseLoop(const std::string& media, unsigned inFlight) {
     const int dirfd = ::open(media.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int fd = ::openat(dirfd, std::string(mt::kDatabaseName).c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st;
@@ -114,18 +147,21 @@ size_t MinimalDatabaseLoop(const std::string& media) {
         return (static_cast<unsigned char>(database[at]) << 8) |
                static_cast<unsigned char>(database[at + 1]);
     };
-    size_t found = 0;
-    char name[256];
+    std::vector<std::string> names;
     for (size_t at = 12; at + 24 <= database.size();) {
         at += 8;
-        const int nameLength = be16(at);
-        std::memcpy(name, database.data() + at + 2, static_cast<size_t>(nameLength));
-        name[nameLength] = '\0';
-        at += 2 + static_cast<size_t>(nameLength);
+        const size_t nameLength = static_cast<size_t>(be16(at));
+        names.emplace_back(database.data() + at + 2, nameLength);
+        at += 2 + nameLength;
         at += 2 + static_cast<size_t>(be16(at)) + 12;
-        struct stat file;
-        if (::fstatat(dirfd, name, &file, AT_SYMLINK_NOFOLLOW) == 0) ++found;
     }
+    std::atomic<size_t> found{0};
+    InFlight(names.size(), inFlight, [&](size_t k) {
+        struct stat file;
+        if (::fstatat(dirfd, names[k].c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0) {
+            found.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
     ::close(dirfd);
     return found;
 }
@@ -151,16 +187,20 @@ std::string Describe(const mt::FileRow& row) {
            (row.date ? std::to_string(row.date->time_since_epoch().count()) : "-");
 }
 
-}  // namespace
-
 // The rows the session shows, against the same rows read the plain way: every size, date and
 // existence asked of the disk at each call, and each project read from its file again.
-void CheckAgainstPlainReading(const mt::Session& session, const std::string& what) {
-    std::vector<std::string> shown, plain;
+std::vector<std::string> ShownRows(const mt::Session& session) {
+    std::vector<std::string> shown;
     for (const auto& row : session.volumeRows()) shown.push_back(row.text);
     for (const auto& row : session.projectRows()) shown.push_back(row.text);
     for (const auto& row : session.siftedProjectRows()) shown.push_back(row.text);
     for (const auto& row : session.fileRows()) shown.push_back(Describe(row));
+    return shown;
+}
+
+void CheckAgainstPlainReading(const mt::Session& session, const std::string& what) {
+    const std::vector<std::string> shown = ShownRows(session);
+    std::vector<std::string> plain;
 
     std::vector<std::pair<mt::MediaFilePtr, std::optional<mt::FileFacts>>> saved;
     for (const auto& row : session.volumeRows()) {

@@ -16,10 +16,12 @@ namespace {
 constexpr size_t kMembersLetGoMeanwhile = 8192;
 
 // Gives members[memberOf[k]] (members[k] where memberOf is empty) the facts of requests[k],
-// entries of folder (whose listing this is), and notes in exists whether its file exists.
+// entries of folder (whose listing this is), notes in exists whether its file exists and
+// counts it in looked.
 void GiveFacts(const MediaFileList& members, const std::vector<FactsRequest>& requests,
                const std::vector<size_t>& memberOf, const FolderItem& folder,
-               const std::vector<DirEntry>& listing, std::vector<char>& exists) {
+               const std::vector<DirEntry>& listing, std::vector<char>& exists,
+               std::atomic<size_t>& looked) {
     assert(memberOf.empty() ? requests.size() == members.size()
                             : requests.size() == memberOf.size());
     // Each member takes its facts where they are gathered, on every core for a large
@@ -32,6 +34,7 @@ void GiveFacts(const MediaFileList& members, const std::vector<FactsRequest>& re
         // The next member, most likely this thread's next, is fetched while its file is
         // looked at.
         if (i + 1 < members.size() && members[i + 1]) FetchSoon(&members[i + 1]->facts);
+        looked.fetch_add(1, std::memory_order_relaxed);
     };
     folder.fileSystem().folderFacts().GatherInto(folder.ShellPath(), listing, requests, {}, take);
 }
@@ -57,12 +60,12 @@ FactsRequest RequestFor(const MediaFile& media) {
 }
 
 size_t GatherFactsOf(const MediaFileList& members, const FolderItem& folder,
-                     const std::vector<DirEntry>& listing) {
+                     const std::vector<DirEntry>& listing, std::atomic<size_t>& looked) {
     std::vector<FactsRequest> requests;
     requests.reserve(members.size());
     for (const MediaFilePtr& media : members) requests.push_back(RequestFor(*media));
     std::vector<char> exists(requests.size(), 0);
-    GiveFacts(members, requests, {}, folder, listing, exists);
+    GiveFacts(members, requests, {}, folder, listing, exists, looked);
     return NoteFound(requests, exists, nullptr);
 }
 
@@ -83,10 +86,11 @@ void CatalogueReading::ListMeanwhile(const FolderItem& mediaFolder) {
 
 size_t CatalogueReading::GatherRecorded(const MediaFileList& members,
                                         const std::vector<FactsRequest>& requests,
-                                        const FolderItem& mediaFolder) {
+                                        const FolderItem& mediaFolder,
+                                        std::atomic<size_t>& looked) {
     assert(listingMeanwhile_.valid());
     std::vector<char> exists(requests.size(), 0);
-    GiveFacts(members, requests, {}, mediaFolder, {}, exists);
+    GiveFacts(members, requests, {}, mediaFolder, {}, exists, looked);
     listing_ = TakeWhenReady(listingMeanwhile_, YieldToEventLoop);
     const std::vector<Bytes> sidecars = ListedSidecars(listing_);
     if (!sidecars.empty()) {
@@ -98,7 +102,11 @@ size_t CatalogueReading::GatherRecorded(const MediaFileList& members,
                 requestsAgain.push_back(requests[i]);
             }
         }
-        if (!again.empty()) GiveFacts(members, requestsAgain, again, mediaFolder, listing_, exists);
+        // Looked at again, not counted again.
+        std::atomic<size_t> lookedAgain{0};
+        if (!again.empty()) {
+            GiveFacts(members, requestsAgain, again, mediaFolder, listing_, exists, lookedAgain);
+        }
     }
     recorded_.Reserve(members.size());
     return NoteFound(requests, exists, &recorded_);

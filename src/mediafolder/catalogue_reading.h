@@ -10,6 +10,7 @@
 // threads (the listing, the gather, the release) before its calls return, except the release,
 // which runs on until the next one or the object's end.
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <string_view>
@@ -34,8 +35,9 @@ public:
     // mediaFolder (requests[i] is members[i]'s, RequestFor), gathered while the listing is
     // still being made; the few files with a sidecar beside them are looked at again once the
     // listing is in. Remembers the names of the files that exist. Returns how many are missing.
+    // looked counts the files as their facts come in (from the gather's threads).
     size_t GatherRecorded(const MediaFileList& members, const std::vector<FactsRequest>& requests,
-                          const FolderItem& mediaFolder);
+                          const FolderItem& mediaFolder, std::atomic<size_t>& looked);
     // The media folder's listing, in once GatherRecorded has returned.
     const std::vector<DirEntry>& listing() const { return listing_; }
 
@@ -70,8 +72,8 @@ FactsRequest RequestFor(const MediaFile& media);
 
 // Gives each member the facts of its file, all of them entries of folder (whose listing this
 // is); members without a file, or with a name that names nothing, get those of none. Returns
-// how many members have no file.
+// how many members have no file. looked counts the files as their facts come in.
 size_t GatherFactsOf(const MediaFileList& members, const FolderItem& folder,
-                     const std::vector<DirEntry>& listing);
+                     const std::vector<DirEntry>& listing, std::atomic<size_t>& looked);
 
 }  // namespace mt

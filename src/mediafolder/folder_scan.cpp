@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/parallel_run.h"
 #include "catalogue/media_file_identification.h"
 #include "catalogue/mxf_header.h"
 #include "mediafolder/catalogue_reading.h"
@@ -60,27 +61,29 @@ bool Tarnwicker::ReadFolders(bool includeMediaFolder, const std::vector<DirEntry
     const std::string mediaPath = mediafolder->ShellPath();
     std::vector<DirEntry> listed;
     if (!mediaListing) {
-        listed = fs.List(mediaPath);
+        // Listed meanwhile: on a share a listing of many files is many round trips.
+        auto listing = fs.ListMeanwhile(mediaPath);
+        listed = TakeWhenReady(listing, YieldToEventLoop);
         mediaListing = &listed;
     }
     // The tree's folders are listed once, for the repair and the scan alike.
     std::vector<FolderItem> sifted;
-    std::vector<std::vector<DirEntry>> siftedListings;
+    std::vector<std::string> siftedPaths;
     for (const DirEntry& entry : *mediaListing) {
         if (entry.isFolder && EndsWithIgnoringCase(entry.name, kSiftedSuffix)) {
             sifted.push_back(mediafolder->Child(entry.name));
-            siftedListings.push_back(fs.List(sifted.back().ShellPath()));
+            siftedPaths.push_back(sifted.back().ShellPath());
         }
-        YieldToEventLoop();
     }
+    // Listed at once where each listing is a round trip to a server.
+    std::vector<std::vector<DirEntry>> siftedListings = fs.folderFacts().ListEach(fs, siftedPaths);
     const bool repaired = RepairTree(*mediaListing, sifted, siftedListings);
     if (repaired) {
         // The tree is listed again as the repair left it.
-        listed = fs.List(mediaPath);
+        auto listing = fs.ListMeanwhile(mediaPath);
+        listed = TakeWhenReady(listing, YieldToEventLoop);
         mediaListing = &listed;
-        for (size_t k = 0; k < sifted.size(); ++k) {
-            siftedListings[k] = fs.List(sifted[k].ShellPath());
-        }
+        siftedListings = fs.folderFacts().ListEach(fs, siftedPaths);
     }
     if (includeMediaFolder) ReadAFolder(mediafolder, mediaListing);
     siftedFrom_ = MediaFiles.size();
@@ -152,14 +155,18 @@ void Tarnwicker::ReadAFolder(const std::optional<FolderItem>& folder,
     }
     // Size, date, metadata and what names the project, of every file in one pass.
     FolderFacts& facts = folder->fileSystem().folderFacts();
-    const std::vector<GatheredFacts> gathered =
-        requests.empty() ? std::vector<GatheredFacts>()
-                         : facts.Gather(folder->ShellPath(), list.Entries(), requests,
-                                        ReadProjectFromTrailerInOneRead);
-    const std::vector<GatheredFacts> mxfGathered =
-        mxfRequests.empty()
-            ? std::vector<GatheredFacts>()
-            : facts.Gather(folder->ShellPath(), list.Entries(), mxfRequests, ReadMxfProjectAndId);
+    auto gather = [&](const std::vector<FactsRequest>& asked, const DataReader& reader) {
+        std::vector<GatheredFacts> result(asked.size());
+        if (asked.empty()) return result;
+        facts.GatherInto(folder->ShellPath(), list.Entries(), asked, reader,
+                         [&](size_t i, GatheredFacts&& found) {
+                             result[i] = std::move(found);
+                             looked_.fetch_add(1, std::memory_order_relaxed);
+                         });
+        return result;
+    };
+    const std::vector<GatheredFacts> gathered = gather(requests, ReadProjectFromTrailerInOneRead);
+    const std::vector<GatheredFacts> mxfGathered = gather(mxfRequests, ReadMxfProjectAndId);
     // The files of an MXF media folder itself go under their project's plain name, so that a
     // project spread over several folders is one; elsewhere the folder's name follows.
     const bool plainNames = kind == MediaFolderKind::Mxf && mediafolder &&

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/parallel_run.h"
 #include "catalogue/mxf_header.h"
 #include "mediafolder/catalogue_reading.h"
 #include "mediafolder/media_database_reader.h"
@@ -92,6 +93,7 @@ void Tarnwicker::CheckMediaFolder() {
 
 void Tarnwicker::ReadDatabase() {
     projectdict.Clear();
+    looked_ = 0;
     reading_->StartAnew(std::move(MediaFiles));
     MediaFiles.clear();
     if (!databasefile || !databasefile->Exists() || !databaseKnownLayout) {
@@ -127,7 +129,7 @@ void Tarnwicker::ReadDatabase() {
     });
     const size_t recordCount = MediaFiles.size();
     // One look at each named file.
-    const size_t missing = reading_->GatherRecorded(MediaFiles, requests, *mediafolder);
+    const size_t missing = reading_->GatherRecorded(MediaFiles, requests, *mediafolder, looked_);
     Scanned(true);
     // A sidecar put back beside a recorded file changes what is known of it.
     if (ReadFolders(true, &reading_->listing())) RefreshFacts();
@@ -231,6 +233,7 @@ size_t Tarnwicker::JoinSiftedRecords(size_t records) {
 }
 
 void Tarnwicker::RefreshFacts() {
+    looked_ = 0;
     // Members by the folder that holds them, in the order the folders first come.
     std::vector<std::string> order;
     std::unordered_map<std::string, MediaFileList> byFolder;
@@ -248,7 +251,9 @@ void Tarnwicker::RefreshFacts() {
     for (const std::string& path : order) {
         const MediaFileList& members = byFolder[path];
         const FolderItem folder = *members.front()->file->Parent();
-        GatherFactsOf(members, folder, folder.fileSystem().List(path));
+        // Listed meanwhile: a listing of a large folder on a share is many round trips.
+        auto listing = folder.fileSystem().ListMeanwhile(path);
+        GatherFactsOf(members, folder, TakeWhenReady(listing, YieldToEventLoop), looked_);
         YieldToEventLoop();
     }
 }

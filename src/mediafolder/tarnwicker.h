@@ -6,6 +6,7 @@
 // holds, and sifts them into folders of their own. Only finding the folder and reading a
 // file's project differ between the kinds.
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,9 @@ public:
     // Takes the facts of every member afresh, one look at each file, without reading the
     // catalogue again: what a scan does for a folder it does not read again.
     void RefreshFacts();
+    // How many files the read of the catalogue running now (or the last) has looked at so far:
+    // for the status line while a slow volume is read. Asked on the thread that reads.
+    size_t FilesSoFar() const { return looked_.load(std::memory_order_relaxed); }
     // The project names of the folder, sorted ignoring letter case.
     std::vector<Bytes> GetProjectList();
     // The members of the project (ignoring letter case); every member for the empty name.
@@ -117,6 +121,8 @@ private:
     bool pscanned = false;
     // Where the members found in the "_sifted" folders start in MediaFiles, after a read.
     size_t siftedFrom_ = 0;
+    // Counted by the gather's threads as each file's facts come in.
+    std::atomic<size_t> looked_{0};
     // How the catalogue is read fast; what the last read recorded.
     const std::unique_ptr<CatalogueReading> reading_;
 };

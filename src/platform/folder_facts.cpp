@@ -35,34 +35,18 @@ std::vector<GatheredFacts> GatherFactsOneByOne(FileSystem& fs, const std::string
                                                const std::vector<DirEntry>& listing,
                                                const std::vector<FactsRequest>& requests,
                                                const DataReader& reader) {
-    const std::vector<Bytes> sidecars = ListedSidecars(listing);
-    std::vector<GatheredFacts> result(requests.size());
-    for (size_t i = 0; i < requests.size(); ++i) {
-        const FactsRequest& request = requests[i];
-        if (!IsPlainEntryName(request.name)) continue;
-        const std::string path = JoinPath(folder, request.name);
-        const FileInfo info = fs.Stat(path);
-        FileFacts& facts = result[i].facts;
-        if (info.exists) {
-            facts.exists = true;
-            facts.isFolder = info.isFolder;
-            facts.isSymlink = info.isSymlink;
-            facts.dataLength = info.size;
-            facts.created = info.created;
-            facts.metadataInSidecar = HasListedSidecar(sidecars, request.name);
-            const MacMetadataFacts metadata =
-                ReadMacMetadataFacts(fs, path, info, facts.metadataInSidecar);
-            facts.macType = metadata.macType;
-            facts.resourceForkLength = metadata.resourceForkLength;
-            facts.metadataInAttributes = metadata.inAttributes;
-            if (request.readData && reader && !info.isFolder && !info.isSymlink) {
-                FileError error;
-                if (auto data = fs.OpenRead(path, &error)) result[i].read = reader(*data);
-            }
-        }
+    return OneByOneFolderFacts(fs).Gather(folder, listing, requests, reader);
+}
+
+std::vector<std::vector<DirEntry>> FolderFacts::ListEach(FileSystem& fs,
+                                                         const std::vector<std::string>& folders) {
+    std::vector<std::vector<DirEntry>> listings;
+    listings.reserve(folders.size());
+    for (const std::string& folder : folders) {
+        listings.push_back(fs.List(folder));
         YieldToEventLoop();
     }
-    return result;
+    return listings;
 }
 
 std::vector<GatheredFacts> FolderFacts::Gather(const std::string& folder,
@@ -80,9 +64,36 @@ void OneByOneFolderFacts::GatherInto(const std::string& folder,
                                      const std::vector<FactsRequest>& requests,
                                      const DataReader& reader,
                                      const std::function<void(size_t, GatheredFacts&&)>& take) {
-    std::vector<GatheredFacts> gathered =
-        GatherFactsOneByOne(fs_, folder, listing, requests, reader);
-    for (size_t i = 0; i < gathered.size(); ++i) take(i, std::move(gathered[i]));
+    const std::vector<Bytes> sidecars = ListedSidecars(listing);
+    for (size_t i = 0; i < requests.size(); ++i) {
+        const FactsRequest& request = requests[i];
+        GatheredFacts gathered;
+        if (IsPlainEntryName(request.name)) {
+            const std::string path = JoinPath(folder, request.name);
+            const FileInfo info = fs_.Stat(path);
+            FileFacts& facts = gathered.facts;
+            if (info.exists) {
+                facts.exists = true;
+                facts.isFolder = info.isFolder;
+                facts.isSymlink = info.isSymlink;
+                facts.dataLength = info.size;
+                facts.created = info.created;
+                facts.metadataInSidecar = HasListedSidecar(sidecars, request.name);
+                const MacMetadataFacts metadata =
+                    ReadMacMetadataFacts(fs_, path, info, facts.metadataInSidecar);
+                facts.macType = metadata.macType;
+                facts.resourceForkLength = metadata.resourceForkLength;
+                facts.metadataInAttributes = metadata.inAttributes;
+                if (request.readData && reader && !info.isFolder && !info.isSymlink) {
+                    FileError error;
+                    if (auto data = fs_.OpenRead(path, &error)) gathered.read = reader(*data);
+                }
+            }
+        }
+        // Handed over as it comes, so that whoever counts the files sees them come.
+        take(i, std::move(gathered));
+        YieldToEventLoop();
+    }
 }
 
 }  // namespace mt

@@ -30,6 +30,11 @@ public:
                             const std::vector<FactsRequest>& requests, const DataReader& reader,
                             const std::function<void(size_t, GatheredFacts&&)>& take) = 0;
 
+    // The listings of folders, each as fs.List gives it, in their order; where the volume
+    // makes each call wait, several asked at once. The caller's event loop turns meanwhile.
+    virtual std::vector<std::vector<DirEntry>> ListEach(FileSystem& fs,
+                                                        const std::vector<std::string>& folders);
+
     // The same, kept in a list in the order of requests.
     std::vector<GatheredFacts> Gather(const std::string& folder,
                                       const std::vector<DirEntry>& listing,
@@ -38,7 +43,8 @@ public:
 };
 
 // Asks fs call by call (Stat, ListAttributes, GetAttribute, OpenRead, and the sidecars that
-// the listing shows), one entry after another, yielding to the event loop after each: the
+// the listing shows), one entry after another, handing each over and yielding to the event
+// loop after it: the
 // reference every faster way must agree with, and the way of every test double.
 class OneByOneFolderFacts : public FolderFacts {
 public:

@@ -15,6 +15,15 @@ Hooks& CurrentHooks() {
     return hooks;
 }
 
+BeforeEachYield::BeforeEachYield(std::function<void()> before) : saved_(CurrentHooks().yield) {
+    CurrentHooks().yield = [before = std::move(before), yield = saved_] {
+        before();
+        if (yield) yield();
+    };
+}
+
+BeforeEachYield::~BeforeEachYield() { CurrentHooks().yield = std::move(saved_); }
+
 void YieldToEventLoop() {
     auto& yield = CurrentHooks().yield;
     if (yield) yield();

@@ -41,6 +41,20 @@ struct Hooks {
 // The installed hooks; replace members to install.
 Hooks& CurrentHooks();
 
+// While it lives, every yield to the event loop runs before first (on the window's thread):
+// how a long step shows how far it is between its yields. Nests; the yield in place before
+// comes back when it goes.
+class BeforeEachYield {
+public:
+    explicit BeforeEachYield(std::function<void()> before);
+    ~BeforeEachYield();
+    BeforeEachYield(const BeforeEachYield&) = delete;
+    BeforeEachYield& operator=(const BeforeEachYield&) = delete;
+
+private:
+    std::function<void()> saved_;
+};
+
 void YieldToEventLoop();
 void ShowMessageBox(const std::string& text);
 void SetMouseCursor(Cursor cursor);

@@ -79,6 +79,11 @@ struct BinRow {
 
 // The status texts the Session writes, so front ends and tests can name them.
 inline constexpr const char* kReadyText = "Ready";
+// The status line while a folder is read: "Scanning <folder>: <n> files" so far.
+std::string ScanningText(const std::string& folder, size_t files);
+// How often that line is renewed at most: a quarter of a second, twice within the half second
+// after which a person takes a still window for a stuck one.
+inline constexpr double kTicksBetweenScanReports = 15;
 inline constexpr const char* kBusyText = "Busy: please wait until the running command has finished";
 inline constexpr const char* kClosingText = "Closing as soon as the running command has finished";
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "mediafolder/mxf_folders.h"
+#include "platform/ticks.h"
 #include "projects/volume_scan.h"
 #include "session/file_rows_refill.h"
 #include "session/picked_path.h"
@@ -31,6 +32,11 @@ bool FolderGone(const Tarnwicker& folder) {
     return folder.myvolume && !folder.myvolume->IsFolder();
 }
 }  // namespace
+
+std::string ScanningText(const std::string& folder, size_t files) {
+    return "Scanning " + DisplayText(folder) + ": " + std::to_string(files) +
+           (files == 1 ? " file" : " files");
+}
 
 Outcome Session::BuildVolumeList() {
     return Guarded([this] {
@@ -187,7 +193,17 @@ CaseInsensitiveDictionary Session::ReadCatalogues(bool force, std::vector<Tarnwi
             volumeRows_[i].folder->Scanned(false);
         }
     }
+    // On a slow volume a folder takes long to read: the status line names it and counts its
+    // files so far, about every kTicksBetweenScanReports.
+    size_t reading = 0;
+    double reported = Ticks();
+    BeforeEachYield report([&] {
+        if (reading >= folders.size() || Ticks() - reported < kTicksBetweenScanReports) return;
+        reported = Ticks();
+        SetStatus(ScanningText(folders[reading]->DisplayName(), folders[reading]->FilesSoFar()));
+    });
     CaseInsensitiveDictionary names = ReadVolumeCatalogues(folders, force, [&](size_t f) {
+        reading = f + 1;
         const size_t row = rowOf[f];
         UpdateVolumeRow(row);
         ShowProgress(ProgressAfterFolder(row, rowCount));

@@ -4,6 +4,7 @@
 // later scan without the fault must see the file whole again.
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -179,6 +180,48 @@ TEST_F(GatherFaultsTest, TheCatalogueShowsWhatTheOneByOneWayShowsAndHealsOnTheNe
         real.StopFailingInGather();
         EXPECT_EQ(Scan(real, top), whole);
     }
+}
+
+// On a volume where every call waits, the gather keeps many entries in flight (more than the
+// cores, no more than its bound) and shows what it shows on a fast disk, faults included.
+TEST_F(GatherFaultsTest, OnAVolumeWhoseCallsWaitManyEntriesAreInFlightWithTheSameCatalogue) {
+    for (const GatherFault& fault : Faults()) {
+        SCOPED_TRACE(fault.name);
+        const std::string top = MakeScene(fault.name, fault.withDatabase);
+        const std::string path = top + "/OMFI MediaFiles/" + fault.file;
+
+        FaultInjectingFileSystem slow(RealFileSystem());
+        slow.UseRealGather();
+        slow.SlowGather(std::chrono::milliseconds(2));
+        EXPECT_EQ(Scan(slow, top), Scan(RealFileSystem(), top));
+        EXPECT_GT(slow.MostEntriesAtOnceInGather(), 8u);
+        EXPECT_LE(slow.MostEntriesAtOnceInGather(), 64u);
+
+        fault.inGather(slow);
+        FaultInjectingFileSystem oneByOne(RealFileSystem());
+        fault.oneByOne(oneByOne, path);
+        EXPECT_EQ(Scan(slow, top), Scan(oneByOne, top));
+    }
+}
+
+// Where each listing waits, the "_sifted" folders are listed at once, and the catalogue is the
+// one a fast disk gives.
+TEST_F(GatherFaultsTest, WhereListingsWaitTheSiftedFoldersAreListedAtOnce) {
+    const std::string top = MakeVolume(temp.path(), "Sifted");
+    const std::string media = MakeMediaFolder(top);
+    for (int k = 0; k < 12; ++k) {
+        const std::string project = "P" + std::to_string(k);
+        const std::string folder = media + "/" + project + "_sifted";
+        std::filesystem::create_directory(folder);
+        WriteMediaFile(folder + "/" + project + ".omf", project, 100 + k);
+    }
+    FaultInjectingFileSystem slow(RealFileSystem());
+    slow.UseRealGather();
+    slow.SlowGather(std::chrono::milliseconds(2));
+    const std::set<Shown> shown = Scan(slow, top);
+    EXPECT_EQ(shown.size(), 12u);
+    EXPECT_EQ(shown, Scan(RealFileSystem(), top));
+    EXPECT_GT(slow.MostListingsAtOnce(), 2u);
 }
 
 }  // namespace

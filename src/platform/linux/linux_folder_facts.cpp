@@ -1,10 +1,13 @@
 #include "platform/linux/linux_folder_facts.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cerrno>
 
@@ -30,6 +33,28 @@ constexpr size_t kParallelFrom = 64;
 // Each thread is given at least this many entries (about 130 us of work by the figures
 // above), so that a gather of a few hundred files does not wake a core for a handful.
 constexpr size_t kEntriesPerThread = 32;
+// Entries kept in flight where the volume makes calls wait (a network share, a FUSE mirror, a
+// cold disk): there a gather is bound by round trips, not by cores. Measured on slowfs at
+// 1 ms a call, a scan of 20,000 files on 2 cores: 16 in flight 7.0 s, 32 3.7 s, 64 1.9 s; 128
+// and 256 no faster (3.4 s, 2.9 s, in runs whose own floor had slowed from 1.6 to 2.4 s):
+// past 64 the machine's round trips a second are the bound, and more threads only cost.
+constexpr unsigned kInFlightWhereCallsWait = 64;
+// Entries gathered first on the calling thread, to see whether the volume makes calls wait.
+constexpr size_t kProbeEntries = 8;
+
+// The times the calling thread has waited (given up its core of its own accord) so far: a
+// thread that finds what it asks for in memory does not wait, one whose calls go to a disk or
+// a server does at nearly every call.
+long WaitsSoFar() {
+    struct rusage usage;
+    return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : 0;
+}
+
+// Whether calls that waited this many times in all, for this many entries, came from a
+// volume that makes calls wait: at least every other entry waited.
+bool CallsWait(long waits, size_t entries) {
+    return entries > 0 && static_cast<size_t>(waits) * 2 >= entries;
+}
 
 // A data fork whose every read gives nothing, for GatherFaults::ReadFails.
 class UnreadableFile : public ReadableFile {
@@ -155,6 +180,7 @@ std::optional<std::vector<std::string>> ListEntryAttributes(const GatherPlace& p
 void GatherOne(const GatherPlace& place, const FactsRequest& request, const DataReader& reader,
                size_t position, GatheredFacts& out, FileStamp& attributeFree) {
     if (!IsPlainEntryName(request.name)) return;
+    if (place.faults) place.faults->BeforeEntry(request.name);
     const char* name = request.name.c_str();
     int fd = -1;
     struct statx sx;
@@ -235,9 +261,9 @@ void LinuxFolderFacts::GatherInto(const std::string& folder, const std::vector<D
     place.sidecars = ListedSidecars(listing);
     place.faults = faults_;
     struct stat folderInfo;
+    const bool folderKnown = ::fstat(dirfd, &folderInfo) == 0;
     AttributeFreeFiles::Folder key;
-    if (typeKnown && ChangeTimesCoverAttributes(static_cast<long>(fsInfo.f_type)) &&
-        ::fstat(dirfd, &folderInfo) == 0) {
+    if (typeKnown && ChangeTimesCoverAttributes(static_cast<long>(fsInfo.f_type)) && folderKnown) {
         key = {static_cast<uint64_t>(folderInfo.st_dev), static_cast<uint64_t>(folderInfo.st_ino)};
         place.attributeFree = attributeFree_.Of(key);
         place.rememberAttributeFree = true;
@@ -249,17 +275,53 @@ void LinuxFolderFacts::GatherInto(const std::string& folder, const std::vector<D
         GatherOne(place, requests[i], reader, i, gathered, stamps[i]);
         take(i, std::move(gathered));
     };
+    const std::optional<uint64_t> device =
+        folderKnown ? std::optional<uint64_t>(folderInfo.st_dev) : std::nullopt;
     try {
-        const unsigned cores = CoresForWork();
-        const size_t wanted = (requests.size() + kEntriesPerThread - 1) / kEntriesPerThread;
-        const unsigned threads = static_cast<unsigned>(std::min<size_t>(cores, wanted));
-        if (requests.size() < kParallelFrom || threads < 2) {
-            for (size_t i = 0; i < requests.size(); ++i) {
-                job(i);
+        // The first entries here, one by one, unless the volume made calls wait last time:
+        // whether they wait decides how many go in flight.
+        size_t first = 0;
+        bool waits = Waits(device);
+        if (!waits) {
+            long waited = 0;
+            const size_t probe = std::min(requests.size(), kProbeEntries);
+            for (; first < probe; ++first) {
+                const long before = WaitsSoFar();
+                job(first);
+                waited += WaitsSoFar() - before;
                 YieldToEventLoop();
             }
+            waits = CallsWait(waited, probe);
+        }
+        const size_t rest = requests.size() - first;
+        auto restJob = [&](size_t k) { job(first + k); };
+        if (waits && rest > 0) {
+            const unsigned threads =
+                static_cast<unsigned>(std::min<size_t>(kInFlightWhereCallsWait, rest));
+            std::atomic<long> waited{0};
+            RunInParallel(
+                rest, threads,
+                [&](size_t k) {
+                    const long before = WaitsSoFar();
+                    restJob(k);
+                    waited.fetch_add(WaitsSoFar() - before, std::memory_order_relaxed);
+                },
+                YieldToEventLoop);
+            // A cold disk warms: the next gather looks again.
+            NoteWaits(device, CallsWait(waited.load(), rest));
         } else {
-            RunInParallel(requests.size(), threads, job, YieldToEventLoop);
+            NoteWaits(device, waits);
+            const unsigned cores = CoresForWork();
+            const size_t wanted = (rest + kEntriesPerThread - 1) / kEntriesPerThread;
+            const unsigned threads = static_cast<unsigned>(std::min<size_t>(cores, wanted));
+            if (rest < kParallelFrom || threads < 2) {
+                for (size_t k = 0; k < rest; ++k) {
+                    restJob(k);
+                    YieldToEventLoop();
+                }
+            } else {
+                RunInParallel(rest, threads, restJob, YieldToEventLoop);
+            }
         }
     } catch (...) {
         ::close(dirfd);
@@ -267,6 +329,44 @@ void LinuxFolderFacts::GatherInto(const std::string& folder, const std::vector<D
     }
     ::close(dirfd);
     if (place.rememberAttributeFree) attributeFree_.Remember(key, stamps);
+}
+
+bool LinuxFolderFacts::Waits(std::optional<uint64_t> device) const {
+    std::lock_guard<std::mutex> lock(waitingMutex_);
+    return device && waitingDevices_.count(*device) > 0;
+}
+
+void LinuxFolderFacts::NoteWaits(std::optional<uint64_t> device, bool waits) {
+    if (!device) return;
+    std::lock_guard<std::mutex> lock(waitingMutex_);
+    if (waits) {
+        waitingDevices_.insert(*device);
+    } else {
+        waitingDevices_.erase(*device);
+    }
+}
+
+std::vector<std::vector<DirEntry>> LinuxFolderFacts::ListEach(
+    FileSystem& fs, const std::vector<std::string>& folders) {
+    std::vector<std::vector<DirEntry>> listings(folders.size());
+    if (folders.empty()) return listings;
+    // The first here; whether it waited decides whether the others are asked at once.
+    const long before = WaitsSoFar();
+    listings[0] = fs.List(folders[0]);
+    const bool waits = WaitsSoFar() - before > 0;
+    YieldToEventLoop();
+    const size_t rest = folders.size() - 1;
+    if (waits && rest > 1) {
+        RunInParallel(
+            rest, static_cast<unsigned>(std::min<size_t>(kInFlightWhereCallsWait, rest)),
+            [&](size_t k) { listings[k + 1] = fs.List(folders[k + 1]); }, YieldToEventLoop);
+    } else {
+        for (size_t k = 1; k < folders.size(); ++k) {
+            listings[k] = fs.List(folders[k]);
+            YieldToEventLoop();
+        }
+    }
+    return listings;
 }
 
 }  // namespace mt
