@@ -223,7 +223,7 @@ TEST(CliStopCopyTest, ACopyUnderWayIsAbandonedWithItsTemporary) {
 
     EXPECT_TRUE(raised);
     EXPECT_EQ(status, kStoppedStatus);
-    EXPECT_EQ(ListFolder(target), std::vector<std::string>{"a.omf"});
+    EXPECT_EQ(ListCopies(target), std::vector<std::string>{"a.omf"});
     EXPECT_EQ(FindTemporaries({temp.path()}), std::vector<std::string>{});
     const auto log = Kind(CliRun{status, SplitLines(out.str()), err.str()}, "log");
     ASSERT_EQ(log.size(), 5u) << ::testing::PrintToString(log);

@@ -142,7 +142,7 @@ TEST_F(CliTest, SiftScanUnsiftCopyAndCopyBin) {
     CliRun copy = Cli({"copy-project", "trailer", target, volume.top});
     EXPECT_EQ(copy.status, 0);
     EXPECT_EQ(Log(copy), (std::vector<std::string>{" Copy Project Trailer to " + target, " end "}));
-    EXPECT_EQ(ListFolder(target), std::vector<std::string>{"Trailer-01.omf"});
+    EXPECT_EQ(ListCopies(target), std::vector<std::string>{"Trailer-01.omf"});
     EXPECT_EQ(Checksum(target + "/Trailer-01.omf"), Checksum(c));
 
     CliRun listBin = Cli({"bin", bin, volume.top});
@@ -155,7 +155,7 @@ TEST_F(CliTest, SiftScanUnsiftCopyAndCopyBin) {
     CliRun copyBin = Cli({"copy-bin", bin, cut, volume.top});
     EXPECT_EQ(copyBin.status, 0);
     EXPECT_EQ(Log(copyBin), (std::vector<std::string>{" Copy Bin Scene 12.avb", " end "}));
-    EXPECT_EQ(ListFolder(cut), (std::vector<std::string>{"Spot30-01.omf", "Trailer-01.omf"}));
+    EXPECT_EQ(ListCopies(cut), (std::vector<std::string>{"Spot30-01.omf", "Trailer-01.omf"}));
     EXPECT_EQ(Checksum(cut + "/Spot30-01.omf"), Checksum(a));
 
     // Copying the bin again finds both files there: two error lines, one message, status 1.
@@ -251,7 +251,7 @@ TEST_F(CliTest, LogLinesCarryNamesAsBytesBlockByBlock) {
     EXPECT_EQ(Log(etude),
               (std::vector<std::string>{" Copy Project \x83tude to " + target, " end "}));
     EXPECT_EQ(Log(tab), (std::vector<std::string>{" Copy Project P\\tQ to " + target, " end "}));
-    EXPECT_EQ(ListFolder(target), (std::vector<std::string>{"a.omf", "b.omf"}));
+    EXPECT_EQ(ListCopies(target), (std::vector<std::string>{"a.omf", "b.omf"}));
     EXPECT_EQ(sift.status, 0) << sift.err;
     EXPECT_EQ(Log(sift), (std::vector<std::string>{" Sift Volume Media", " end ",
                                                    " Sift Volume Caf\x8e", " end "}));
@@ -624,7 +624,7 @@ TEST(CliMxfTest, EveryCommandWorksOnMxfMediaFolders) {
     const std::string target = temp.Path("Delivery");
     CliRun copy = Cli({"copy-project", "Spot30", target, volume.top});
     EXPECT_EQ(copy.status, 0) << ::testing::PrintToString(copy.lines);
-    EXPECT_EQ(ListFolder(target), (std::vector<std::string>{"._Spot30 V1.mxf", "Spot30 V1.mxf",
+    EXPECT_EQ(ListCopies(target), (std::vector<std::string>{"._Spot30 V1.mxf", "Spot30 V1.mxf",
                                                             "Spot30 V2.mxf", "Spot30 old.omf"}));
 
     // A little-endian bin, as the editing system writes them here, using two of the MXF files.

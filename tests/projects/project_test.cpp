@@ -293,7 +293,7 @@ TEST(ProjectCopyTest, LongFileYieldsBetweenItsPieces) {
 
     project->CopyProject(FolderItem::OnItsVolume(target, RealFileSystem()));
 
-    EXPECT_EQ(ListFolder(target), (std::vector<std::string>{"Long.mxf", "Short.mxf"}));
+    EXPECT_EQ(ListCopies(target), (std::vector<std::string>{"Long.mxf", "Short.mxf"}));
     EXPECT_GE(yieldsDuringTheLongCopy, 3);
     // 1, 2 and 3 of 3.5 pieces of the first of two files, its end, then the second file.
     EXPECT_EQ(bar.values, (std::vector<int>{14, 28, 42, 50, 100}));
@@ -412,7 +412,7 @@ TEST(ProjectFailureTest, CopyIntoFolderThatHoldsSomeFilesKeepsThemAndCopiesTheRe
     EXPECT_EQ(Checksum(target + "/A.mxf"), Checksum(v.volume.MediaPath("A.mxf")));
     EXPECT_EQ(ReadFileBytes(target + "/B.mxf"), "older copy");
     EXPECT_EQ(Checksum(target + "/C.mxf"), Checksum(v.volume.MediaPath("C.mxf")));
-    EXPECT_EQ(ListFolder(target), (std::vector<std::string>{"A.mxf", "B.mxf", "C.mxf"}));
+    EXPECT_EQ(ListCopies(target), (std::vector<std::string>{"A.mxf", "B.mxf", "C.mxf"}));
     EXPECT_EQ(WithoutDoneLines(LogOf(*project)),
               (std::vector<std::string>{
                   " Copy Project Spot30 to " + target,
@@ -432,7 +432,7 @@ TEST(ProjectFailureTest, CopyThatRunsOutOfSpaceLeavesNoPartialFile) {
     project->CopyProject(FolderItem::OnItsVolume(target, fs));
 
     // The first fits, the second does not; no half-written file is left under any name.
-    EXPECT_EQ(ListFolder(target), std::vector<std::string>{"A.mxf"});
+    EXPECT_EQ(ListCopies(target), std::vector<std::string>{"A.mxf"});
     EXPECT_EQ(Checksum(target + "/A.mxf"), Checksum(v.volume.MediaPath("A.mxf")));
     const auto log = WithoutDoneLines(LogOf(*project));
     ASSERT_EQ(log.size(), 3u);

@@ -180,7 +180,7 @@ TEST_F(SessionCommandTest, CopyProjectCopiesWithoutARescanAndKeepsTheSelection) 
     const std::string target = stdfs::absolute(temp.Path("Delivery")).string();
     EXPECT_EQ(Headers(observer.logged),
               std::vector<std::string>{" Copy Project Beta to " + target});
-    EXPECT_EQ(ListFolder(target), std::vector<std::string>{"B.mxf"});
+    EXPECT_EQ(ListCopies(target), std::vector<std::string>{"B.mxf"});
     EXPECT_EQ(Checksum(target + "/B.mxf"), Checksum(volume.MediaPath("B.mxf")));
     EXPECT_TRUE(Shown(label.texts, "Copying Beta"));
     EXPECT_FALSE(Shown(label.texts, "Scanning Volumes"));

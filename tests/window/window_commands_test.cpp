@@ -346,7 +346,7 @@ private slots:
                  std::string("Select Target Folder to copy bin files to"));
         QCOMPARE(Headers(harness.Log()),
                  QStringList({" Copy Bin Scene 12.avb", " Copy Bin Scene 13"}));
-        QCOMPARE(ListFolder(target),
+        QCOMPARE(ListCopies(target),
                  std::vector<std::string>({"Gamma V1.omf", "Spot30 V1.omf", "Trailer V1.omf"}));
         QCOMPARE(harness.Status(), QString("Ready"));
     }
