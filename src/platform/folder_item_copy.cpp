@@ -128,7 +128,10 @@ Failure ReadBack(FileSystem& fs, const std::string& path, uint64_t length,
         }
         check.ReadBack(buffer.data(), got);
         position += got;
-        if (StopRequested()) return AtSource({kStoppedCode, "Stopped by the user"});
+        // A copy read back to its end is proven; it is finished rather than thrown away.
+        if (StopRequested() && position < length) {
+            return AtSource({kStoppedCode, "Stopped by the user"});
+        }
     }
     if (!check.Matches()) {
         return At(target, {kOtherErrorBase + EIO,

@@ -229,7 +229,7 @@ TEST(CliStopCopyTest, ACopyUnderWayIsAbandonedWithItsTemporary) {
     ASSERT_EQ(log.size(), 5u) << ::testing::PrintToString(log);
     EXPECT_EQ(log[1].rfind("Copied " + volume.MediaPath("a.omf"), 0), 0u) << log[1];
     EXPECT_NE(log[2].find(volume.MediaPath("big.omf")), std::string::npos) << log[2];
-    EXPECT_EQ(log[3], "Stopped by the user; 1 file not copied");
+    EXPECT_EQ(log[3], "Stopped by the user; 2 files not copied") << "big.omf and the one after";
 }
 
 // A signal before the command has asked to go on moves nothing at all.

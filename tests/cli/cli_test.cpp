@@ -640,7 +640,7 @@ TEST(CliMxfTest, EveryCommandWorksOnMxfMediaFolders) {
     EXPECT_EQ(Kind(listBin, "file"), (std::vector<std::string>{"Trailer V1.mxf", "Spot30 V2.mxf"}));
     CliRun copyBin = Cli({"copy-bin", bin, temp.Path("Cut"), volume.top});
     EXPECT_EQ(copyBin.status, 0);
-    EXPECT_EQ(ListFolder(temp.Path("Cut")),
+    EXPECT_EQ(ListCopies(temp.Path("Cut")),
               (std::vector<std::string>{"Spot30 V2.mxf", "Trailer V1.mxf"}));
 
     CliRun siftVolume = Cli({"sift-volume", volume.top});

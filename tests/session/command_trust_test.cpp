@@ -221,7 +221,8 @@ TEST_F(CommandTrustTest, StopAbandonsTheCopyInFlight) {
     EXPECT_THAT(observer.logged[0], HasSubstr("Stopped by the user during the copy; nothing of it "
                                               "is left at the target. " +
                                               big.MediaPath("L.omf")));
-    EXPECT_THAT(observer.logged[0], HasSubstr("\nStopped by the user; 1 file not copied\n"));
+    // L.omf, abandoned, and M.omf, not begun.
+    EXPECT_THAT(observer.logged[0], HasSubstr("\nStopped by the user; 2 files not copied\n"));
     EXPECT_TRUE(hooks.messages.empty());
 }
 

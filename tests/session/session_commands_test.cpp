@@ -207,7 +207,7 @@ TEST_F(SessionCommandTest, ACopyTargetThatIsALinkTheUserChoseIsFollowed) {
 
     session->CopyProject(chooser());
 
-    EXPECT_EQ(ListFolder(real), std::vector<std::string>{"A.mxf"});
+    EXPECT_EQ(ListCopies(real), std::vector<std::string>{"A.mxf"});
     EXPECT_EQ(Headers(observer.logged), std::vector<std::string>{" Copy Project Alpha to " +
                                                                  stdfs::canonical(real).string()});
     EXPECT_TRUE(hooks.messages.empty());
@@ -383,7 +383,7 @@ TEST_F(SessionCommandTest, CopyBinCopiesWhatTheSelectedBinsUse) {
 
     EXPECT_EQ(session->CopyBin(chooser()), Outcome::Done);
 
-    EXPECT_EQ(ListFolder(temp.Path("Bin copy")), (std::vector<std::string>{"A.mxf", "C.mxf"}));
+    EXPECT_EQ(ListCopies(temp.Path("Bin copy")), (std::vector<std::string>{"A.mxf", "C.mxf"}));
     EXPECT_EQ(Headers(observer.logged), std::vector<std::string>{" Copy Bin Cut.avb"});
     EXPECT_TRUE(Shown(label.texts, "Copying Cut.avb"));
     EXPECT_EQ(label.text, "Ready");
