@@ -31,7 +31,9 @@ void CopyHistory::Add(const std::string& name, uint64_t size, std::optional<Time
     if (algorithm == HashAlgorithm::Xxh128) digests_.emplace_back(name, digest);
 }
 
-std::string CopyHistory::Write(const std::string& toolVersion) {
+std::string ToolVersion() { return MT_VERSION; }
+
+std::string CopyHistory::Write() {
     if (files_.empty()) return {};
     MhlHistory history(fs_, target_);
     std::string error;
@@ -41,7 +43,7 @@ std::string CopyHistory::Write(const std::string& toolVersion) {
     generation.creator.creationDate = started_;
     generation.creator.hostName = ThisHostName();
     generation.creator.toolName = "MacTarnwick";
-    generation.creator.toolVersion = toolVersion;
+    generation.creator.toolVersion = ToolVersion();
     generation.process = MhlProcess::Transfer;
     generation.ignorePatterns = DefaultIgnorePatterns();
     generation.files = files_;

@@ -24,7 +24,7 @@ public:
     bool Empty() const { return files_.empty(); }
     // Writes the generation; empty when written (or nothing was copied), else why not, for
     // the log.
-    std::string Write(const std::string& toolVersion);
+    std::string Write();
 
 private:
     FileSystem& fs_;
@@ -34,7 +34,8 @@ private:
     TimePoint started_;
 };
 
-// The host name of this machine, for the histories it writes.
+// The host name of this machine, and this program's version, for the histories it writes.
 std::string ThisHostName();
+std::string ToolVersion();
 
 }  // namespace mt

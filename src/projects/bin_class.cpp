@@ -79,7 +79,7 @@ void BinClass::CopyBin(const FolderItem& folder, bool verify) {
     CopyHistory history(folder.fileSystem(), folder.ShellPath());
     FileBatch batch{CopyTarget(folder), "", VerifiedCopyStep(folder, verify, history)};
     std::string box = RunFileBatch(*this, MediaFiles, batch);
-    if (std::string why = history.Write({}); !why.empty()) {
+    if (std::string why = history.Write(); !why.empty()) {
         LogLine(why);
         if (box.empty()) box = "There were some errors. See the log tab.";
     }

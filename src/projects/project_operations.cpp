@@ -32,7 +32,7 @@ void Run(Project& project, Operation& op) {
     } else {
         box = RunFileBatch(project, project.MediaFiles, op.batch);
         if (op.history) {
-            if (std::string why = op.history->Write({}); !why.empty()) {
+            if (std::string why = op.history->Write(); !why.empty()) {
                 project.LogLine(why);
                 if (box.empty()) box = "There were some errors. See the log tab.";
             }

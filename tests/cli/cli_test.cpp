@@ -410,7 +410,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownOption", {"scan", "--verbose", "{volume}"}, "unknown option"},
         UsageCase{"OptionsWithoutCommand", {"--json", "--dry-run"}, "no command"},
         UsageCase{"DryRunOfAScan", {"scan", "--dry-run", "{volume}"}, "--dry-run"},
-        UsageCase{"DryRunOfABin", {"--dry-run", "bin", "x.avb", "{volume}"}, "--dry-run"}),
+        UsageCase{"DryRunOfABin", {"--dry-run", "bin", "x.avb", "{volume}"}, "--dry-run"},
+        UsageCase{"NoVerifyOfASift", {"--no-verify", "sift-volume", "{volume}"}, "--no-verify"},
+        UsageCase{"VerifyWithAVolume", {"verify", "{volume}", "{volume}"}, "no volumes"},
+        UsageCase{"VerifyWithoutAFolder", {"verify"}, "needs 1 argument"}),
     [](const auto& test) { return std::string(test.param.label); });
 
 TEST(CliHelpTest, VersionIsTheProjectVersion) {
