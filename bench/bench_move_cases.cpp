@@ -1,5 +1,5 @@
 // Sift Project then Unsift Project, against plain renames of the same files; Copy Project,
-// against reading, writing and flushing the same files.
+// against reading, writing and flushing the same files (and reading them back, verified).
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -139,7 +139,9 @@ bool PlainCp(const std::vector<std::string>& files, const std::string& target) {
            WEXITSTATUS(status) == 0;
 }
 
-void CopyCase(int files, size_t fileSize) {
+// Copy Project, unverified against reading, writing and flushing the same files; verified
+// against the same with each file read back from the device after its flush.
+void CopyCase(int files, size_t fileSize, bool verified) {
     TempFolder temp;
     const mt::fixtures::TestVolume volume = mt::fixtures::BuildVolume(
         temp.path(), "Media",
@@ -147,7 +149,8 @@ void CopyCase(int files, size_t fileSize) {
           .mobId = mt::fixtures::MixedMobId}});
     const double total = static_cast<double>(files) * static_cast<double>(fileSize);
     const std::string name = "Copy Project, " + mt::Worker::MegaString(total) + " in " +
-                             std::to_string(files) + " files, each flushed";
+                             std::to_string(files) + " files, " +
+                             (verified ? "verified" : "each flushed, not verified");
     std::vector<std::string> paths;
     for (const auto& file : volume.files) paths.push_back(volume.media + "/" + file.name);
 
@@ -161,12 +164,18 @@ void CopyCase(int files, size_t fileSize) {
             const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
             const std::string target =
                 floorTarget + "/" + std::filesystem::path(path).filename().string();
-            const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            const int out = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             ssize_t n;
             while ((n = ::read(in, buffer.data(), buffer.size())) > 0) {
                 (void)!::write(out, buffer.data(), static_cast<size_t>(n));
             }
             ::fsync(out);
+            if (verified) {
+                // The same read-back from the device: the cached pages dropped first.
+                ::posix_fadvise(out, 0, 0, POSIX_FADV_DONTNEED);
+                off_t at = 0;
+                while ((n = ::pread(out, buffer.data(), buffer.size(), at)) > 0) at += n;
+            }
             ::close(in);
             ::close(out);
         }
@@ -180,8 +189,9 @@ void CopyCase(int files, size_t fileSize) {
     mt::Project project("Project0");
     project.AddMediaFiles(folder->GetFilesForProject("Project0"));
     const std::string target = temp.path() + "/copy";
-    const double ours = Seconds(
-        [&] { project.CopyProject(mt::FolderItem::OnItsVolume(target, mt::RealFileSystem())); });
+    const double ours = Seconds([&] {
+        project.CopyProject(mt::FolderItem::OnItsVolume(target, mt::RealFileSystem()), verified);
+    });
     CheckNoErrors(project, name);
     for (const auto& path : paths) {
         const std::string copy = target + "/" + std::filesystem::path(path).filename().string();
@@ -189,12 +199,13 @@ void CopyCase(int files, size_t fileSize) {
     }
     size_t entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(target)) {
-        (void)entry;
-        ++entries;
+        entries += entry.path().filename() != "ascmhl";
     }
-    Check(entries == paths.size(), name + ": nothing but the copies in the target");
+    Check(entries == paths.size(), name + ": nothing but the copies and their history");
+    Check(Exists(target + "/ascmhl/ascmhl_chain.xml"), name + ": the history is written");
     std::filesystem::remove_all(target);
-    PrintRatio(name, ours, floor, 1.1);
+    PrintRatio(name, ours, floor, verified ? 1.2 : 1.1);
+    if (verified) return;
 
     const std::string cpTarget = temp.path() + "/cp";
     std::filesystem::create_directory(cpTarget);
@@ -211,10 +222,12 @@ void CopyCase(int files, size_t fileSize) {
 void MoveCases(const Settings& settings) {
     const bool small = settings.size == Size::Small;
     SiftCase(small ? 1000 : 10000, small ? 1 : 3);
-    if (small) {
-        CopyCase(20, 1 << 20);
-    } else {
-        CopyCase(200, 10 << 20);
+    for (const bool verified : {false, true}) {
+        if (small) {
+            CopyCase(20, 1 << 20, verified);
+        } else {
+            CopyCase(200, 10 << 20, verified);
+        }
     }
 }
 

@@ -61,6 +61,7 @@ void App::ConnectMenuItems(QMenuBar* bar) {
         if (auto* item = bar->findChild<QAction*>(name))
             connect(item, &QAction::triggered, this, handler);
     };
+    connectItem("FileVerifyCopy", [this] { MainWindow()->VerifyCopy(); });
     connectItem("FileShowLog", [this] { MainWindow()->ShowLogFile(); });
     connectItem("FileQuit", [this] { Quit(); });
     connectItem("EditCut", [] { EditFocusedText("cut"); });

@@ -26,6 +26,7 @@ QMenuBar* BuildMenuBar1() {
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName("FileMenu");
     // Qt::CTRL is the Command key on macOS.
+    AddItem(file, "FileVerifyCopy", "Verify Copy...", QKeySequence(), QAction::NoRole);
     AddItem(file, "FileShowLog", "Show Log File", QKeySequence(), QAction::NoRole);
     file->addSeparator();
     AddItem(file, "FileQuit", "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), QAction::QuitRole);

@@ -1,6 +1,7 @@
 #pragma once
 // MenuBar1: the menus of MacTarnwick, each item named so that code finds it.
-//   File: FileShowLog "Show Log File" (where the log file is), a separator, FileQuit "Quit"
+//   File: FileVerifyCopy "Verify Copy..." (a folder of copies against its hash history),
+//         FileShowLog "Show Log File" (where the log file is), a separator, FileQuit "Quit"
 //         (command-Q)
 //   Edit: EditCut "Cut" (command-X), EditCopy (command-C), EditPaste (command-V), EditClear,
 //         a separator, AppleAboutMacTarnwick "About MacTarnwick..."

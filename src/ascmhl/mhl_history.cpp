@@ -10,6 +10,7 @@
 #include "ascmhl/mhl_dates.h"
 #include "ascmhl/mhl_text.h"
 #include "platform/folder_item.h"
+#include "platform/temporary_names.h"
 
 namespace mt {
 
@@ -183,30 +184,39 @@ std::string MhlHistory::GenerationFileName(int sequenceNumber, TimePoint created
     return std::string(number) + "_" + folderName + "_" + MhlFileNameDate(created) + ".mhl";
 }
 
-std::optional<std::string> MhlHistory::WriteTemporary(const std::string& name,
-                                                      const std::string& text, std::string& error) {
+std::optional<MhlHistory::Temporary> MhlHistory::WriteTemporary(const std::string& name,
+                                                                const std::string& text,
+                                                                std::string& error) {
     for (int attempt = 0; attempt < kMostTemporaryAttempts; ++attempt) {
-        const std::string path =
-            JoinPath(HistoryFolder(), "." + name + "." + std::to_string(attempt) + ".part");
+        Temporary temporary{JoinPath(HistoryFolder(), TemporaryName(name)), nullptr};
         FileError failure;
-        auto file = fs_.CreateNew(path, &failure);
-        if (!file) {
+        temporary.held = fs_.CreateTemporary(temporary.path, &failure);
+        if (!temporary.held) {
             if (failure.code == kFileExistsCode) continue;
             error = "no file could be made in " + HistoryFolder() + " (" + failure.message + ")";
             return std::nullopt;
         }
         for (size_t at = 0; at < text.size() && failure.ok(); at += kWriteChunk) {
-            failure = file->Write(text.data() + at, std::min(kWriteChunk, text.size() - at));
+            failure =
+                temporary.held->Write(text.data() + at, std::min(kWriteChunk, text.size() - at));
         }
-        if (failure.ok()) failure = file->Finish();
-        file.reset();
-        if (failure.ok()) return path;
-        fs_.Remove(path);
+        if (failure.ok()) failure = temporary.held->Finish();
+        if (failure.ok()) return temporary;
+        temporary.held.reset();
+        fs_.Remove(temporary.path);
         error = "the file " + name + " could not be written (" + failure.message + ")";
         return std::nullopt;
     }
     error = "no temporary name is free in " + HistoryFolder();
     return std::nullopt;
+}
+
+void MhlHistory::RemoveAbandonedTemporaries() {
+    for (const DirEntry& entry : fs_.List(HistoryFolder())) {
+        if (!entry.isFolder && !entry.isSymlink && IsTemporaryName(entry.name)) {
+            fs_.RemoveAbandonedTemporary(JoinPath(HistoryFolder(), entry.name));
+        }
+    }
 }
 
 bool MhlHistory::ReplaceChain(const std::vector<MhlChainEntry>& chain, std::string& error) {
@@ -219,15 +229,15 @@ bool MhlHistory::ReplaceChain(const std::vector<MhlChainEntry>& chain, std::stri
         if (fs_.Stat(PreviousChainPath()).exists) fs_.Remove(PreviousChainPath());
         FileError aside = fs_.Rename(ChainPath(), PreviousChainPath());
         if (!aside.ok()) {
-            fs_.Remove(*temporary);
+            fs_.Remove(temporary->path);
             error = "the chain file could not be replaced (" + aside.message + ")";
             return false;
         }
     }
-    FileError named = fs_.Rename(*temporary, ChainPath());
+    FileError named = fs_.Rename(temporary->path, ChainPath());
     if (!named.ok()) {
         if (hadChain) fs_.Rename(PreviousChainPath(), ChainPath());
-        fs_.Remove(*temporary);
+        fs_.Remove(temporary->path);
         error = "the chain file could not be replaced (" + named.message + ")";
         return false;
     }
@@ -269,6 +279,8 @@ MhlHistory::AppendResult MhlHistory::Append(const MhlGeneration& generation) {
     } else if (!folder.isFolder) {
         result.error = HistoryFolder() + " is no folder";
         return result;
+    } else {
+        RemoveAbandonedTemporaries();
     }
 
     const int number = NextSequenceNumber();
@@ -277,9 +289,9 @@ MhlHistory::AppendResult MhlHistory::Append(const MhlGeneration& generation) {
     const std::string text = WriteGenerationXml(generation);
     auto temporary = WriteTemporary(name, text, result.error);
     if (!temporary) return result;
-    FileError named = fs_.Rename(*temporary, path);
+    FileError named = fs_.Rename(temporary->path, path);
     if (!named.ok()) {
-        fs_.Remove(*temporary);
+        fs_.Remove(temporary->path);
         result.error =
             "the generation file " + name + " could not be given its name (" + named.message + ")";
         return result;

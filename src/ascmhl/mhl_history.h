@@ -76,9 +76,17 @@ private:
     std::string PreviousChainPath() const;
     // The chain with the generations that follow it and that it lacks.
     std::vector<MhlChainEntry> HealedChain() const;
-    // Writes text into a new hidden file in the history folder; its path, or nullopt with why.
-    std::optional<std::string> WriteTemporary(const std::string& name, const std::string& text,
-                                              std::string& error);
+    // A hidden temporary in the history folder, held against other processes' clearing
+    // while the object lives.
+    struct Temporary {
+        std::string path;
+        std::unique_ptr<WritableFile> held;
+    };
+    // Writes text into a new temporary; nullopt with why.
+    std::optional<Temporary> WriteTemporary(const std::string& name, const std::string& text,
+                                            std::string& error);
+    // Removes the temporaries that killed runs left in the history folder.
+    void RemoveAbandonedTemporaries();
     bool ReplaceChain(const std::vector<MhlChainEntry>& chain, std::string& error);
 
     FileSystem& fs_;

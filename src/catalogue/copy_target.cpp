@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "ascmhl/ignore_patterns.h"
 #include "platform/temporary_names.h"
 
 namespace mt {
@@ -22,10 +23,15 @@ std::optional<BatchObstacle> CopyTarget::Prepare() {
                              "Invalid target " + folder_.ShellPath() + ": it is no folder"};
     }
     device_ = info.device;
+    // What killed copies left, of the media and of the hash history, whether or not this copy
+    // comes to write either.
     FileSystem& fs = folder_.fileSystem();
-    for (const DirEntry& entry : fs.List(folder_.ShellPath())) {
-        if (!entry.isFolder && !entry.isSymlink && IsTemporaryName(entry.name)) {
-            fs.RemoveAbandonedTemporary(JoinPath(folder_.ShellPath(), entry.name));
+    const std::string history = JoinPath(folder_.ShellPath(), std::string(kHistoryFolderName));
+    for (const std::string& folder : {folder_.ShellPath(), history}) {
+        for (const DirEntry& entry : fs.List(folder)) {
+            if (!entry.isFolder && !entry.isSymlink && IsTemporaryName(entry.name)) {
+                fs.RemoveAbandonedTemporary(JoinPath(folder, entry.name));
+            }
         }
     }
     return std::nullopt;

@@ -62,12 +62,16 @@ std::string RunFileBatch(Worker& worker, const MediaFileList& members, FileBatch
     const size_t count = members.size();
     size_t done = 0;
     const CopyProgress within = worker.ProgressWithinFile(done, count);
+    // A copy that the stop abandoned half-way is one more file not copied.
+    size_t abandoned = 0;
+    bool stopped = false;
     for (size_t i = 0; i < count && i < members.size(); ++i) {
         MediaFilePtr media = members[i];
         if (StopRequested()) {
-            size_t left = 0;
+            size_t left = abandoned;
             undone(i, [&left](const MediaFile&) { ++left; });
             worker.LogLine(StoppedLine(copies, left));
+            stopped = true;
             break;
         }
         if (batch.target && media->file) {
@@ -82,6 +86,7 @@ std::string RunFileBatch(Worker& worker, const MediaFileList& members, FileBatch
             const double bytes = media->file ? media->GetSize() : 0;
             batch.apply(*media, within);
             if (!media->error.empty()) {
+                if (media->file && media->file->LastErrorCode() == kStoppedCode) ++abandoned;
                 worker.LogLine(media->error);
                 if (box.empty() && !StopRequested()) box = kErrorsBox;
             } else if (!media->landed.empty()) {
@@ -92,6 +97,7 @@ std::string RunFileBatch(Worker& worker, const MediaFileList& members, FileBatch
         worker.SetProgress(static_cast<double>(done) / static_cast<double>(count));
         YieldToEventLoop();
     }
+    if (abandoned > 0 && !stopped) worker.LogLine(StoppedLine(copies, abandoned));
     worker.SetProgress(-1);
     return box;
 }

@@ -22,7 +22,7 @@ std::string FailureMessage(const FolderItem& source) {
 
 // Moves or copies source into target; the message, empty on success.
 std::string TransferStep(FolderItem& source, FolderItem target, Transfer kind,
-                         const CopyProgress& progress = {}) {
+                         const CopyProgress& progress = {}, CopyCheck* check = nullptr) {
     FileInfo info = target.Info();
     if (!info.exists) {
         target.CreateAsFolder();
@@ -35,7 +35,7 @@ std::string TransferStep(FolderItem& source, FolderItem target, Transfer kind,
         message = "File exists already on destination";
     } else {
         bool done = kind == Transfer::Move ? source.MoveFileTo(target)
-                                           : source.CopyFileTo(target, progress);
+                                           : source.CopyFileTo(target, progress, check);
         if (!done) return FailureMessage(source);
     }
     if (message.empty()) return message;
@@ -168,7 +168,8 @@ std::optional<std::string> MediaFile::CopyDestination(const FolderItem& target) 
     return target.Child(file->Name()).ShellPath();
 }
 
-void MediaFile::CopyFile(const FolderItem& target, const CopyProgress& copyProgress) {
+void MediaFile::CopyFile(const FolderItem& target, const CopyProgress& copyProgress,
+                         CopyCheck* check) {
     error.clear();
     landed.clear();
     if (!file) return;
@@ -176,7 +177,7 @@ void MediaFile::CopyFile(const FolderItem& target, const CopyProgress& copyProgr
         error = GoneMessage(*this);
         return;
     }
-    error = TransferStep(*file, target, Transfer::Copy, copyProgress);
+    error = TransferStep(*file, target, Transfer::Copy, copyProgress, check);
     if (error.empty()) landed = target.Child(file->Name()).ShellPath();
 }
 

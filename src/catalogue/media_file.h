@@ -59,7 +59,10 @@ public:
     void UnsiftFile(FolderListings& listings);
     // Copies the file into target, creating target when it does not exist; progress, when
     // given, is told after each piece of the data.
-    void CopyFile(const FolderItem& target, const CopyProgress& progress = {});
+    // check, when given, sees every byte and decides whether the copy gets its name
+    // (FolderItem::CopyFileTo).
+    void CopyFile(const FolderItem& target, const CopyProgress& progress = {},
+                  CopyCheck* check = nullptr);
     // Where SiftFile, UnsiftFile and CopyFile would put the file, as the catalogue sees it
     // now; none where they would move or copy nothing (no file, a file the scan found
     // missing, a file not where the command takes it from, a media database).

@@ -21,8 +21,9 @@ namespace mt {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: mactarnwick-cli [--json] [--dry-run] COMMAND [ARGUMENTS]\n"
+    "usage: mactarnwick-cli [--json] [--dry-run] [--no-verify] COMMAND [ARGUMENTS]\n"
     "                       [--folder DIR]... [VOLUME]...\n"
+    "       mactarnwick-cli [--json] verify FOLDER\n"
     "\n"
     "Commands:\n"
     "  scan                      list folders, projects, sifted projects and files\n"
@@ -32,6 +33,9 @@ constexpr const char* kUsage =
     "  copy-project NAME TARGET  copy one project's media files into TARGET\n"
     "  copy-bin BIN TARGET       copy the media files that BIN uses into TARGET\n"
     "  bin BIN                   list the media files that BIN uses\n"
+    "  verify FOLDER             check a folder that copies went into against its\n"
+    "                            hash history (ascmhl): exit 0 only when every\n"
+    "                            recorded file is as recorded\n"
     "\n"
     "VOLUME is the top folder of a volume holding \"OMFI MediaFiles\" or \"Avid\n"
     "MediaFiles/MXF\" folders (\"1\", \"2\", ...), each of them a media folder of its\n"
@@ -47,14 +51,17 @@ constexpr const char* kUsage =
     "             of a name that is no part of valid UTF-8 comes as \\udc80 to\n"
     "             \\udcff (the byte plus 0xdc00, as Python's \"surrogateescape\"),\n"
     "             so that names can be passed back exactly\n"
+    "  --no-verify  for copy-project and copy-bin: do not read each copied file back\n"
+    "             from the target to compare it (the history is still written)\n"
     "\n"
     "Output: one record a line, its kind first (volume, project, sifted, file, bin,\n"
     "log, message, question, plan). Tab-separated fields write a tab, a line end, a\n"
     "carriage return and a backslash inside a name as \\t, \\n, \\r and \\\\.\n"
     "\n"
     "Exit status: 0 done; 1 something could not be done (see the message and log\n"
-    "lines); 2 bad usage, a volume, folder or bin that is not there, a project that\n"
-    "is not listed, or a copy target that is no folder or cannot be made (said on\n"
+    "lines), or verify found a recorded file changed, missing or unreadable;\n"
+    "2 bad usage, a volume, folder or bin that is not there, a project that is not\n"
+    "listed, or a copy target that is no folder or cannot be made (said on\n"
     "standard error, before anything moves); 130 stopped by SIGINT or SIGTERM: the\n"
     "command ends after the file at hand (a copy under way is abandoned) and its log\n"
     "says what was done; a second signal ends the program at once.\n"
@@ -69,7 +76,7 @@ struct Command {
 const std::vector<Command> kCommands = {
     {"scan", 0, false},          {"sift-volume", 0, true},  {"sift-project", 1, true},
     {"unsift-project", 1, true}, {"copy-project", 2, true}, {"copy-bin", 2, true},
-    {"bin", 1, false},
+    {"bin", 1, false},           {"verify", 1, false},
 };
 
 // The message boxes speak of the window's log tab; here the log lines are printed above.
@@ -364,10 +371,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return 2;
     };
     if (args.empty()) return usage("");
-    bool json = false, dryRun = false;
-    auto takeOption = [&json, &dryRun](const std::string& arg) {
+    bool json = false, dryRun = false, noVerify = false;
+    auto takeOption = [&json, &dryRun, &noVerify](const std::string& arg) {
         if (arg == "--json") return json = true;
         if (arg == "--dry-run") return dryRun = true;
+        if (arg == "--no-verify") return noVerify = true;
         return false;
     };
     size_t at = 0;
@@ -404,10 +412,17 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             volumes.push_back(args[i]);
         }
     }
-    if (volumes.empty() && folders.empty()) return usage("no volume or folder given");
+    const std::string& name = command->name;
+    const bool verify = name == "verify";
+    if (verify && !(volumes.empty() && folders.empty())) {
+        return usage("verify takes one folder and no volumes");
+    }
+    if (!verify && volumes.empty() && folders.empty()) return usage("no volume or folder given");
     if (dryRun && !command->movesFiles) {
         return usage("--dry-run is for the commands that move or copy, not " + command->name);
     }
+    const bool copies = name == "copy-project" || name == "copy-bin";
+    if (noVerify && !copies) return usage("--no-verify is for the copies, not " + command->name);
 
     FileSystem& fs = RealFileSystem();
     // A mistyped path would otherwise be listed as a volume without media, or read as a bin
@@ -423,12 +438,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             }
         }
     }
-    const std::string& name = command->name;
+    if (verify && !fs.Stat(ResolvePicked(fs, operands[0])).isFolder) {
+        return refuse("no folder \"" + operands[0] + "\"");
+    }
     const bool usesBin = name == "bin" || name == "copy-bin";
     if (usesBin && !fs.Stat(ResolvePicked(fs, operands[0])).exists) {
         return refuse("no bin file \"" + operands[0] + "\"");
     }
-    const bool copies = name == "copy-project" || name == "copy-bin";
     const std::string target = copies ? ResolvePicked(fs, operands[1]) : std::string();
     if (copies) {
         // Said before the scan, which may take long, and before anything moves.
@@ -454,7 +470,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     LogPrinter log(printer);
     session.SetObserver(&log);
     // A signal that came before the command asked is meant for it too: nothing moves then.
-    session.SetConfirmer([&signals, &printer, dryRun](const CommandPlan& plan) {
+    session.SetReadBackCopies(!noVerify);
+    session.SetConfirmer([&signals, &printer, dryRun](CommandPlan& plan) {
         if (signals.Received()) return false;
         if (!dryRun) return true;
         PrintPlan(printer, plan);
@@ -474,6 +491,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return status;
     };
 
+    if (verify) {
+        session.VerifyCopy(Answer(operands[0]));
+        return finish(messages.shown() > 0 ? 1 : 0);
+    }
     session.BuildVolumeList();
     if (folders.empty()) {
         session.FirstScan();

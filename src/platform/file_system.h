@@ -121,6 +121,9 @@ public:
         (void)name;
         return std::nullopt;
     }
+    // Drops what the system keeps in memory of the file's data, where it can, so that the
+    // reads that follow come from the device (of data already flushed).
+    virtual void ForgetCachedData() {}
 };
 
 // A new file being written. Nothing is durable until Finish succeeds.

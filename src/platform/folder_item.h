@@ -17,6 +17,20 @@ namespace mt {
 // Told after each piece of a copy's data is written: bytes written so far, and of how many.
 using CopyProgress = std::function<void(uint64_t done, uint64_t total)>;
 
+// What a verified copy does with the bytes: Source is given each piece as it is read from the
+// source and written, and, once the copy is flushed, ReadBack each piece as it is read again
+// from the target device; the copy gets its name only when Matches says the two agree.
+class CopyCheck {
+public:
+    virtual ~CopyCheck() = default;
+    virtual void Source(const char* data, size_t count) = 0;
+    virtual void ReadBack(const char* data, size_t count) = 0;
+    virtual bool Matches() const = 0;
+    // Whether the copy is read back from the device at all (a copy the user asked not to
+    // verify is only hashed).
+    virtual bool ReadsBack() const { return true; }
+};
+
 class FolderItem {
 public:
     // path on the volume whose top folder is volumeRoot (both absolute, "/" separators), in fs.
@@ -74,8 +88,11 @@ public:
     // without its metadata, under the name; a copy removes what it made, and only that. Never
     // replaces an entry of the same name; a sidecar alone at the target with the very bytes
     // this copy would place (left by an interrupted copy of this file) is taken as placed.
-    // progress, when given, is told after each piece of the data.
-    bool CopyFileTo(const FolderItem& folder, const CopyProgress& progress = {});
+    // progress, when given, is told after each piece of the data. With check, every byte
+    // passes through it, and the flushed copy is read back from the device before it gets
+    // its name; a copy whose read-back differs is removed and reported.
+    bool CopyFileTo(const FolderItem& folder, const CopyProgress& progress = {},
+                    CopyCheck* check = nullptr);
     int LastErrorCode() const { return lastError_.code; }
     const std::string& LastErrorMessage() const { return lastError_.message; }
     // The path the last error is about: this file's, or the target's, its folder's or a

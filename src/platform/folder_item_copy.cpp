@@ -73,7 +73,7 @@ Failure MakeTemporary(FileSystem& fs, const std::string& folder, const std::stri
 // Copies the data of in into the temporary, telling progress after each piece. A failure to
 // read is about the source, a failure to write about the target.
 Failure CopyData(ReadableFile& in, WritableFile& out, const std::string& target,
-                 const CopyProgress& progress) {
+                 const CopyProgress& progress, CopyCheck* check) {
     std::string buffer;
     const uint64_t length = in.Length();
     uint64_t position = 0;
@@ -81,12 +81,14 @@ Failure CopyData(ReadableFile& in, WritableFile& out, const std::string& target,
         const size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyChunk, length - position));
         size_t got = 0;
         FileError error;
-        // The kernel copies where it can; otherwise the piece passes through the buffer.
-        if (out.CopyFrom(in, position, want, got, error)) {
+        // The kernel copies where it can (unless the bytes must be checked); otherwise the
+        // piece passes through the buffer.
+        if (!check && out.CopyFrom(in, position, want, got, error)) {
             if (!error.ok()) return At(target, std::move(error));
         } else {
             if (buffer.empty()) buffer.resize(kCopyChunk);
             got = in.ReadAt(position, buffer.data(), want);
+            if (got > 0 && check) check->Source(buffer.data(), got);
             if (got > 0) {
                 error = out.Write(buffer.data(), got);
                 if (!error.ok()) return At(target, std::move(error));
@@ -102,6 +104,38 @@ Failure CopyData(ReadableFile& in, WritableFile& out, const std::string& target,
         if (StopRequested() && position < length) {
             return AtSource({kStoppedCode, "Stopped by the user"});
         }
+    }
+    return {};
+}
+
+// Reads the flushed copy at path back from the device into check; a failure is about the
+// target.
+Failure ReadBack(FileSystem& fs, const std::string& path, uint64_t length,
+                 const std::string& target, CopyCheck& check) {
+    FileError error;
+    auto back = fs.OpenRead(path, &error);
+    if (!back) return At(target, std::move(error));
+    back->ForgetCachedData();
+    if (back->Length() != length) {
+        return At(target, {kOtherErrorBase + EIO, "The copy on the target has another length"});
+    }
+    std::string buffer(kCopyChunk, '\0');
+    for (uint64_t position = 0; position < length;) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyChunk, length - position));
+        const size_t got = back->ReadAt(position, buffer.data(), want);
+        if (got == 0) {
+            return At(target, {kOtherErrorBase + EIO, "The copy could not be read back"});
+        }
+        check.ReadBack(buffer.data(), got);
+        position += got;
+        // A copy read back to its end is proven; it is finished rather than thrown away.
+        if (StopRequested() && position < length) {
+            return AtSource({kStoppedCode, "Stopped by the user"});
+        }
+    }
+    if (!check.Matches()) {
+        return At(target, {kOtherErrorBase + EIO,
+                           "The copy read back from the target differs from the source"});
     }
     return {};
 }
@@ -192,7 +226,8 @@ std::optional<Bytes> SmallFileBytes(FileSystem& fs, const std::string& path, uin
 
 }  // namespace
 
-bool FolderItem::CopyFileTo(const FolderItem& folder, const CopyProgress& progress) {
+bool FolderItem::CopyFileTo(const FolderItem& folder, const CopyProgress& progress,
+                            CopyCheck* check) {
     if (invalid_ || folder.invalid_) {
         SetError({kInvalidNameCode, "Invalid name"});
         return false;
@@ -224,11 +259,17 @@ bool FolderItem::CopyFileTo(const FolderItem& folder, const CopyProgress& progre
     if (Failure made = MakeTemporary(*fs_, folder.path_, name, data); !made.ok()) {
         return fail(std::move(made));
     }
-    if (Failure copied = CopyData(*in, *data.file, target, progress); !copied.ok()) {
+    if (Failure copied = CopyData(*in, *data.file, target, progress, check); !copied.ok()) {
         return fail(std::move(copied));
     }
     if (before) data.file->TakeDatesAndPermissions(*before);
     if (error = data.file->Finish(); !error.ok()) return fail(At(target, std::move(error)));
+    if (check && check->ReadsBack()) {
+        if (Failure differs = ReadBack(*fs_, data.path, in->Length(), target, *check);
+            !differs.ok()) {
+            return fail(std::move(differs));
+        }
+    }
     // A file still being written, or replaced, while it was copied would be a copy of no
     // moment of it.
     const std::optional<OpenFileState> after = in->State();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/file_batch.h"
+#include "catalogue/verified_copy.h"
 
 #include "projects/bin_search.h"
 
@@ -72,13 +73,16 @@ std::string BinClass::DumpStatus() {
     return line;
 }
 
-void BinClass::CopyBin(const FolderItem& folder) {
+void BinClass::CopyBin(const FolderItem& folder, bool verify) {
     ClearLog();
     LogLine(DateStamp() + " Copy Bin " + Name());
-    FileBatch batch{CopyTarget(folder), "", [&folder](MediaFile& m, const CopyProgress& within) {
-                        m.CopyFile(folder, within);
-                    }};
-    const std::string box = RunFileBatch(*this, MediaFiles, batch);
+    CopyHistory history(folder.fileSystem(), folder.ShellPath());
+    FileBatch batch{CopyTarget(folder), "", VerifiedCopyStep(folder, verify, history)};
+    std::string box = RunFileBatch(*this, MediaFiles, batch);
+    if (std::string why = history.Write(); !why.empty()) {
+        LogLine(why);
+        if (box.empty()) box = "There were some errors. See the log tab.";
+    }
     LogLine(DateStamp() + " end ");
     if (!box.empty()) ShowMessageBox(box);
 }

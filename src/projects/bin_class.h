@@ -26,7 +26,7 @@ public:
     // Copies every member into folder; logstring gets the log block, and one message box
     // reports failed files. Between the pieces of a long file it yields to the event loop
     // and advances the bar within the file.
-    void CopyBin(const FolderItem& folder);
+    void CopyBin(const FolderItem& folder, bool verify = true);
     // The bin file's name; empty without a file.
     Bytes Name() const;
     int GetCount();

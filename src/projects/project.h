@@ -31,7 +31,9 @@ public:
     void UnsiftProject();
     // Copies each file into folder. Never refused. Between the pieces of a long file it
     // yields to the event loop and advances the bar within the file.
-    void CopyProject(const FolderItem& folder);
+    // Each file is hashed as it is copied and, with verify, read back from the target and
+    // compared before it gets its name; the folder's hash history gets a generation.
+    void CopyProject(const FolderItem& folder, bool verify = true);
     // Each leaves its log block in logstring and shows "There were some errors. See the log
     // tab." once at its end when a file failed; the failed files' messages are the log lines.
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "catalogue/file_batch.h"
+#include "catalogue/verified_copy.h"
 
 #include "projects/project.h"
 
@@ -17,6 +18,8 @@ struct Operation {
     std::string refusalBox;
     std::string refusalLine;
     FileBatch batch;
+    // A copy's hash history, written once the batch has run.
+    CopyHistory* history = nullptr;
 };
 
 void Run(Project& project, Operation& op) {
@@ -28,6 +31,12 @@ void Run(Project& project, Operation& op) {
         project.LogLine(op.refusalLine);
     } else {
         box = RunFileBatch(project, project.MediaFiles, op.batch);
+        if (op.history) {
+            if (std::string why = op.history->Write(); !why.empty()) {
+                project.LogLine(why);
+                if (box.empty()) box = "There were some errors. See the log tab.";
+            }
+        }
     }
     project.LogLine(Worker::DateStamp() + " end ");
     if (op.guarded) project.moved = true;
@@ -60,14 +69,14 @@ void Project::UnsiftProject() {
     Run(*this, unsift);
 }
 
-void Project::CopyProject(const FolderItem& folder) {
-    Operation copy{
-        " Copy Project " + projectname + " to " + folder.ShellPath(),
-        false,
-        "",
-        "",
-        {CopyTarget(folder), "Copy ",
-         [&folder](MediaFile& m, const CopyProgress& within) { m.CopyFile(folder, within); }}};
+void Project::CopyProject(const FolderItem& folder, bool verify) {
+    CopyHistory history(folder.fileSystem(), folder.ShellPath());
+    Operation copy{" Copy Project " + projectname + " to " + folder.ShellPath(),
+                   false,
+                   "",
+                   "",
+                   {CopyTarget(folder), "Copy ", VerifiedCopyStep(folder, verify, history)}};
+    copy.history = &history;
     Run(*this, copy);
 }
 

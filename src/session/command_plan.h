@@ -29,10 +29,13 @@ struct CommandPlan {
     std::string question;
     std::vector<PlannedFile> files;
     uint64_t bytes = 0;
+    // For a copy: whether each file is read back from the target and compared before it gets
+    // its name. The one asked may turn it off (or on); none for moves.
+    std::optional<bool> readBack;
 };
 
 // Asked once before a command moves or copies anything: true to go on. None goes on.
-using Confirmer = std::function<bool(const CommandPlan&)>;
+using Confirmer = std::function<bool(CommandPlan&)>;
 
 // "120 files (42.1 GB)", "1 file (2 KB)", "no files".
 std::string FilesAndBytes(size_t files, uint64_t bytes);

@@ -141,6 +141,14 @@ public:
     Outcome AddBinFile(const std::string& path);
     // Copy Bin ("Select Target Folder to copy bin files to") of every selected bin.
     Outcome CopyBin(const Chooser& chooseFolder);
+    // Whether copies read each file back from the target and compare it, as the question
+    // before a copy first offers it (on unless turned off).
+    void SetReadBackCopies(bool readBack) { readBackCopies_ = readBack; }
+    // Verify Copy...: asks for a folder that copies went into, hashes every file its history
+    // records again from the disk, logs each one (a block of its own), records the check in
+    // the history, and says in a message box when a file changed, is missing or could not
+    // be read.
+    Outcome VerifyCopy(const Chooser& chooseFolder);
     // A click on a heading of the file list (CompareRows). The sort is remembered and applied
     // again after every refill. Refused while a command (a refill) runs.
     Outcome SortFileRows(int column, bool ascending);
@@ -225,7 +233,8 @@ private:
     void RunWorker(Worker& worker, const std::string& status,
                    const std::function<void()>& operation);
     // What the commands are about to do, for Confirm.
-    bool Confirm(const CommandPlan& plan);
+    bool Confirm(CommandPlan& plan);
+    bool Confirm(CommandPlan&& plan) { return Confirm(plan); }
     CommandPlan PlanVolumeSift();
     CommandPlan PlanProjectMoves(ListId list);
     CommandPlan PlanProjectCopy(const FolderItem& target);
@@ -261,6 +270,7 @@ private:
     std::vector<std::string> logFolders_;
     SessionObserver* observer_ = nullptr;
     Confirmer confirmer_;
+    bool readBackCopies_ = true;
     // Handed to the workers; they forward to the front end's widgets.
     ProgressRelay progress_;
     StatusRelay label_;

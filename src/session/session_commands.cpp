@@ -2,6 +2,7 @@
 
 #include "session/session.h"
 
+#include "catalogue/copy_verification.h"
 #include "session/picked_path.h"
 
 namespace mt {
@@ -83,10 +84,13 @@ Outcome Session::CopyProject(const Chooser& chooseFolder) {
     return GuardedChoice(chooseFolder, "Select Target Folder to copy project files to",
                          [this](const std::string& target) {
                              const FolderItem folder = FolderItem::OnItsVolume(target, fs_);
-                             if (!Confirm(PlanProjectCopy(folder))) return Outcome::Cancelled;
-                             RunOnSelectedProjects(
-                                 ListId::Projects, "Copying ",
-                                 [&folder](Project& p) { p.CopyProject(folder); });
+                             CommandPlan plan = PlanProjectCopy(folder);
+                             if (!Confirm(plan)) return Outcome::Cancelled;
+                             const bool readBack = plan.readBack.value_or(true);
+                             RunOnSelectedProjects(ListId::Projects, "Copying ",
+                                                   [&folder, readBack](Project& p) {
+                                                       p.CopyProject(folder, readBack);
+                                                   });
                              return Outcome::Done;
                          });
 }
@@ -165,15 +169,30 @@ Outcome Session::CopyBin(const Chooser& chooseFolder) {
         chooseFolder, "Select Target Folder to copy bin files to",
         [this](const std::string& target) {
             const FolderItem folder = FolderItem::OnItsVolume(target, fs_);
-            if (!Confirm(PlanBinCopy(folder))) return Outcome::Cancelled;
+            CommandPlan plan = PlanBinCopy(folder);
+            if (!Confirm(plan)) return Outcome::Cancelled;
+            const bool readBack = plan.readBack.value_or(true);
             const bool anySelected =
                 ForEachSelected<BinRow, BinClass>(binRows_, &BinRow::bin, [&](BinClass& bin) {
-                    RunWorker(bin, "Copying " + bin.Name(), [&] { bin.CopyBin(folder); });
+                    RunWorker(bin, "Copying " + bin.Name(), [&] { bin.CopyBin(folder, readBack); });
                 });
             if (!anySelected) ShowMessageBox("No Bin selected");
             SetStatus(kReadyText);
             return Outcome::Done;
         });
+}
+
+Outcome Session::VerifyCopy(const Chooser& chooseFolder) {
+    return GuardedChoice(chooseFolder, "Select a copied folder to verify against its hash history",
+                         [this](const std::string& folder) {
+                             CopyVerification check(FolderItem::OnItsVolume(folder, fs_));
+                             std::string box;
+                             RunWorker(check, "Verifying " + folder,
+                                       [&check, &box] { box = check.Verify(); });
+                             SetStatus(kReadyText);
+                             if (!box.empty()) ShowMessageBox(box);
+                             return Outcome::Done;
+                         });
 }
 
 }  // namespace mt

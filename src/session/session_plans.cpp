@@ -39,7 +39,7 @@ std::string SiftedFolderOf(Project& project) {
 
 void Session::SetConfirmer(Confirmer confirmer) { confirmer_ = std::move(confirmer); }
 
-bool Session::Confirm(const CommandPlan& plan) { return !confirmer_ || confirmer_(plan); }
+bool Session::Confirm(CommandPlan& plan) { return !confirmer_ || confirmer_(plan); }
 
 CommandPlan Session::PlanVolumeSift() {
     PlanBuilder plan;
@@ -99,9 +99,12 @@ CommandPlan Session::PlanProjectCopy(const FolderItem& target) {
         }
         YieldToEventLoop();
     }
-    return plan.Finish("Copy Project", "Copy " + FilesAndBytes(plan.count(), plan.bytes()) +
-                                           " of " + ProjectNames(projects) + " to " +
-                                           DisplayText(target.ShellPath()) + "?");
+    CommandPlan copy =
+        plan.Finish("Copy Project", "Copy " + FilesAndBytes(plan.count(), plan.bytes()) + " of " +
+                                        ProjectNames(projects) + " to " +
+                                        DisplayText(target.ShellPath()) + "?");
+    copy.readBack = readBackCopies_;
+    return copy;
 }
 
 CommandPlan Session::PlanBinCopy(const FolderItem& target) {
@@ -116,9 +119,11 @@ CommandPlan Session::PlanBinCopy(const FolderItem& target) {
         YieldToEventLoop();
     }
     const std::string uses = bins.size() == 1 ? " uses" : " use";
-    return plan.Finish("Copy Bin", "Copy " + FilesAndBytes(plan.count(), plan.bytes()) + " that " +
-                                       names + uses + " to " + DisplayText(target.ShellPath()) +
-                                       "?");
+    CommandPlan copy =
+        plan.Finish("Copy Bin", "Copy " + FilesAndBytes(plan.count(), plan.bytes()) + " that " +
+                                    names + uses + " to " + DisplayText(target.ShellPath()) + "?");
+    copy.readBack = readBackCopies_;
+    return copy;
 }
 
 }  // namespace mt

@@ -1,6 +1,7 @@
 #include "ui/dialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -23,7 +24,8 @@ std::optional<std::string> QtDialogs::ChooseFile(QWidget* parent, const std::str
     return Chosen(QFileDialog::getOpenFileName(parent, QString::fromStdString(prompt)));
 }
 
-bool QtDialogs::Confirm(QWidget* parent, const std::string& question, const std::string& command) {
+bool QtDialogs::Confirm(QWidget* parent, const std::string& question, const std::string& command,
+                        bool* readBack) {
     QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
                     QString::fromStdString(question), QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
@@ -31,7 +33,15 @@ bool QtDialogs::Confirm(QWidget* parent, const std::string& question, const std:
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(yes);
     box.setEscapeButton(cancel);
+    QCheckBox* check = nullptr;
+    if (readBack) {
+        check = new QCheckBox(QString::fromUtf8(kReadBackCaption));
+        check->setObjectName("ReadBackCheckBox");
+        check->setChecked(*readBack);
+        box.setCheckBox(check);
+    }
     box.exec();
+    if (check) *readBack = check->isChecked();
     return box.clickedButton() == yes;
 }
 

@@ -9,6 +9,10 @@ class QWidget;
 
 namespace mt {
 
+// The caption of the check box that the question before a copy carries.
+constexpr const char* kReadBackCaption =
+    "Read each copied file back from the target and compare it";
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -18,9 +22,10 @@ public:
     // An existing file chosen the same way, with no filter on its type.
     virtual std::optional<std::string> ChooseFile(QWidget* parent, const std::string& prompt) = 0;
     // Asks question, modal to parent, with command on the affirmative button and Cancel
-    // beside it (Escape); true for the affirmative one.
-    virtual bool Confirm(QWidget* parent, const std::string& question,
-                         const std::string& command) = 0;
+    // beside it (Escape); true for the affirmative one. With readBack, a check box "Read each
+    // copied file back from the target and compare it" shows it and sets it.
+    virtual bool Confirm(QWidget* parent, const std::string& question, const std::string& command,
+                         bool* readBack) = 0;
 };
 
 class MessageBoxes {
@@ -36,7 +41,8 @@ class QtDialogs : public Dialogs {
 public:
     std::optional<std::string> ChooseFolder(QWidget* parent, const std::string& prompt) override;
     std::optional<std::string> ChooseFile(QWidget* parent, const std::string& prompt) override;
-    bool Confirm(QWidget* parent, const std::string& question, const std::string& command) override;
+    bool Confirm(QWidget* parent, const std::string& question, const std::string& command,
+                 bool* readBack) override;
 };
 
 class QtMessageBoxes : public MessageBoxes {

@@ -89,8 +89,12 @@ Window1::Window1(WindowSetup setup, QWidget* parent)
     InstallHooks();
     ConnectControls();
     session_->SetObserver(this);
-    session_->SetConfirmer([this](const CommandPlan& plan) {
-        return setup_.dialogs->Confirm(this, plan.question, plan.command);
+    session_->SetConfirmer([this](CommandPlan& plan) {
+        bool readBack = plan.readBack.value_or(false);
+        const bool yes = setup_.dialogs->Confirm(this, plan.question, plan.command,
+                                                 plan.readBack ? &readBack : nullptr);
+        if (plan.readBack) plan.readBack = readBack;
+        return yes;
     });
     session_->SetProgressBar(progressAdapter_.get());
     session_->SetStatusLabel(labelAdapter_.get());

@@ -79,6 +79,8 @@ public:
     void AddLog(const std::string& text);
     // File > Show Log File: a message box that says where the log file is.
     void ShowLogFile();
+    // File > Verify Copy...: a folder that copies went into, checked against its history.
+    Outcome VerifyCopy();
 
 protected:
     void showEvent(QShowEvent* event) override;

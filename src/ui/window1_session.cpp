@@ -77,6 +77,10 @@ Outcome Window1::Run(const std::function<Outcome()>& command) {
 
 void Window1::ShowLogFile() { setup_.messageBoxes->Show(this, session_->LogFileText()); }
 
+Outcome Window1::VerifyCopy() {
+    return Run([this] { return session_->VerifyCopy(FolderChooser()); });
+}
+
 Chooser Window1::FolderChooser() {
     return [this](const std::string& prompt) { return setup_.dialogs->ChooseFolder(this, prompt); };
 }

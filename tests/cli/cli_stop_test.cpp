@@ -223,13 +223,13 @@ TEST(CliStopCopyTest, ACopyUnderWayIsAbandonedWithItsTemporary) {
 
     EXPECT_TRUE(raised);
     EXPECT_EQ(status, kStoppedStatus);
-    EXPECT_EQ(ListFolder(target), std::vector<std::string>{"a.omf"});
+    EXPECT_EQ(ListCopies(target), std::vector<std::string>{"a.omf"});
     EXPECT_EQ(FindTemporaries({temp.path()}), std::vector<std::string>{});
     const auto log = Kind(CliRun{status, SplitLines(out.str()), err.str()}, "log");
     ASSERT_EQ(log.size(), 5u) << ::testing::PrintToString(log);
     EXPECT_EQ(log[1].rfind("Copied " + volume.MediaPath("a.omf"), 0), 0u) << log[1];
     EXPECT_NE(log[2].find(volume.MediaPath("big.omf")), std::string::npos) << log[2];
-    EXPECT_EQ(log[3], "Stopped by the user; 1 file not copied");
+    EXPECT_EQ(log[3], "Stopped by the user; 2 files not copied") << "big.omf and the one after";
 }
 
 // A signal before the command has asked to go on moves nothing at all.

@@ -142,7 +142,7 @@ TEST_F(CliTest, SiftScanUnsiftCopyAndCopyBin) {
     CliRun copy = Cli({"copy-project", "trailer", target, volume.top});
     EXPECT_EQ(copy.status, 0);
     EXPECT_EQ(Log(copy), (std::vector<std::string>{" Copy Project Trailer to " + target, " end "}));
-    EXPECT_EQ(ListFolder(target), std::vector<std::string>{"Trailer-01.omf"});
+    EXPECT_EQ(ListCopies(target), std::vector<std::string>{"Trailer-01.omf"});
     EXPECT_EQ(Checksum(target + "/Trailer-01.omf"), Checksum(c));
 
     CliRun listBin = Cli({"bin", bin, volume.top});
@@ -155,7 +155,7 @@ TEST_F(CliTest, SiftScanUnsiftCopyAndCopyBin) {
     CliRun copyBin = Cli({"copy-bin", bin, cut, volume.top});
     EXPECT_EQ(copyBin.status, 0);
     EXPECT_EQ(Log(copyBin), (std::vector<std::string>{" Copy Bin Scene 12.avb", " end "}));
-    EXPECT_EQ(ListFolder(cut), (std::vector<std::string>{"Spot30-01.omf", "Trailer-01.omf"}));
+    EXPECT_EQ(ListCopies(cut), (std::vector<std::string>{"Spot30-01.omf", "Trailer-01.omf"}));
     EXPECT_EQ(Checksum(cut + "/Spot30-01.omf"), Checksum(a));
 
     // Copying the bin again finds both files there: two error lines, one message, status 1.
@@ -251,7 +251,7 @@ TEST_F(CliTest, LogLinesCarryNamesAsBytesBlockByBlock) {
     EXPECT_EQ(Log(etude),
               (std::vector<std::string>{" Copy Project \x83tude to " + target, " end "}));
     EXPECT_EQ(Log(tab), (std::vector<std::string>{" Copy Project P\\tQ to " + target, " end "}));
-    EXPECT_EQ(ListFolder(target), (std::vector<std::string>{"a.omf", "b.omf"}));
+    EXPECT_EQ(ListCopies(target), (std::vector<std::string>{"a.omf", "b.omf"}));
     EXPECT_EQ(sift.status, 0) << sift.err;
     EXPECT_EQ(Log(sift), (std::vector<std::string>{" Sift Volume Media", " end ",
                                                    " Sift Volume Caf\x8e", " end "}));
@@ -410,7 +410,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownOption", {"scan", "--verbose", "{volume}"}, "unknown option"},
         UsageCase{"OptionsWithoutCommand", {"--json", "--dry-run"}, "no command"},
         UsageCase{"DryRunOfAScan", {"scan", "--dry-run", "{volume}"}, "--dry-run"},
-        UsageCase{"DryRunOfABin", {"--dry-run", "bin", "x.avb", "{volume}"}, "--dry-run"}),
+        UsageCase{"DryRunOfABin", {"--dry-run", "bin", "x.avb", "{volume}"}, "--dry-run"},
+        UsageCase{"NoVerifyOfASift", {"--no-verify", "sift-volume", "{volume}"}, "--no-verify"},
+        UsageCase{"VerifyWithAVolume", {"verify", "{volume}", "{volume}"}, "no volumes"},
+        UsageCase{"VerifyWithoutAFolder", {"verify"}, "needs 1 argument"}),
     [](const auto& test) { return std::string(test.param.label); });
 
 TEST(CliHelpTest, VersionIsTheProjectVersion) {
@@ -624,7 +627,7 @@ TEST(CliMxfTest, EveryCommandWorksOnMxfMediaFolders) {
     const std::string target = temp.Path("Delivery");
     CliRun copy = Cli({"copy-project", "Spot30", target, volume.top});
     EXPECT_EQ(copy.status, 0) << ::testing::PrintToString(copy.lines);
-    EXPECT_EQ(ListFolder(target), (std::vector<std::string>{"._Spot30 V1.mxf", "Spot30 V1.mxf",
+    EXPECT_EQ(ListCopies(target), (std::vector<std::string>{"._Spot30 V1.mxf", "Spot30 V1.mxf",
                                                             "Spot30 V2.mxf", "Spot30 old.omf"}));
 
     // A little-endian bin, as the editing system writes them here, using two of the MXF files.
@@ -640,7 +643,7 @@ TEST(CliMxfTest, EveryCommandWorksOnMxfMediaFolders) {
     EXPECT_EQ(Kind(listBin, "file"), (std::vector<std::string>{"Trailer V1.mxf", "Spot30 V2.mxf"}));
     CliRun copyBin = Cli({"copy-bin", bin, temp.Path("Cut"), volume.top});
     EXPECT_EQ(copyBin.status, 0);
-    EXPECT_EQ(ListFolder(temp.Path("Cut")),
+    EXPECT_EQ(ListCopies(temp.Path("Cut")),
               (std::vector<std::string>{"Spot30 V2.mxf", "Trailer V1.mxf"}));
 
     CliRun siftVolume = Cli({"sift-volume", volume.top});

@@ -411,7 +411,15 @@ TEST_P(BatchFaultTest, EveryFileSurvivesAndEveryFailureIsReported) {
 
     const auto& log = batch.worker->loglines;
     ASSERT_GE(log.size(), 2u);
-    const std::vector<std::string> errors = ErrorLines(log);
+    std::vector<std::string> errors = ErrorLines(log);
+    // The hash history is written after the files; a disk that filled up refuses it too, and
+    // the log says so in a line of its own.
+    const auto history = std::remove_if(errors.begin(), errors.end(), [](const std::string& line) {
+        return line.rfind("The hash history of the copy could not be written: ", 0) == 0;
+    });
+    EXPECT_TRUE(history == errors.end() || fault.name == "DiskFullHalfWayThroughALargeCopy")
+        << *history;
+    errors.erase(history, errors.end());
 
     // No file lost, doubled, changed or parted from its sidecar; no temporary anywhere.
     const std::vector<std::string> volumeRoots = {scene.volume.top, scene.elsewhere};

@@ -163,7 +163,7 @@ TEST_F(InterruptionTest, AKilledCopyIsFinishedByTheNextCopy) {
             // What the killed copy finished is there; the next copy says so of each (it never
             // replaces a file) and does the rest.
             std::set<std::string> finished;
-            for (const std::string& name : fixtures::ListFolder(scene.target)) {
+            for (const std::string& name : fixtures::ListCopies(scene.target)) {
                 if (name[0] != '.') finished.insert(scene.volume.PathOf(Bytes(name)));
             }
             ProjectPtr again = Catalogue(scene.volume.top, RealFileSystem()).Find("Spot30");
@@ -175,7 +175,7 @@ TEST_F(InterruptionTest, AKilledCopyIsFinishedByTheNextCopy) {
                     << "a leftover of the killed copy's own is in no copy's way: " << line;
             }
             EXPECT_THAT(scene.ledger.Without({"P01.omf"}).CheckCopies(scene.target), IsEmpty());
-            EXPECT_EQ(fixtures::ListFolder(scene.target).size(), 7u) << "4 files, 3 sidecars";
+            EXPECT_EQ(fixtures::ListCopies(scene.target).size(), 7u) << "4 files, 3 sidecars";
             EXPECT_THAT(fixtures::FindTemporaries({scene.temp.path()}), IsEmpty());
             EXPECT_THAT(scene.ledger.CheckEachOnce({scene.volume.top}), IsEmpty());
             if (ended) break;

@@ -299,7 +299,7 @@ TEST(CopyBinTest, CopiesWhatIsNotThereAndReportsWhatIs) {
     EXPECT_EQ(Checksum(target + "/C.mxf"), Checksum(volume.MediaPath("C.mxf")));
     EXPECT_EQ(ReadFileBytes(target + "/B.mxf"), "mine");
     EXPECT_EQ(ReadFileBytes(target + "/D.mxf"), "mine too");
-    EXPECT_EQ(ListFolder(target), (std::vector<std::string>{"A.mxf", "B.mxf", "C.mxf", "D.mxf"}));
+    EXPECT_EQ(ListCopies(target), (std::vector<std::string>{"A.mxf", "B.mxf", "C.mxf", "D.mxf"}));
     const std::vector<std::string> lines = WithoutDoneLines(bin->loglines);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(WithoutStamp(lines[0]), " Copy Bin Scene 12.avb");

@@ -260,7 +260,7 @@ TEST(ProjectCopyTest, CopyOntoAVolumeWithoutAttributesReadsBackWithItsProjects) 
     project.CopyProject(FolderItem::OnItsVolume(card, fs));
 
     EXPECT_TRUE(hooks.messages.empty());
-    EXPECT_EQ(ListFolder(card),
+    EXPECT_EQ(ListCopies(card),
               (std::vector<std::string>{"._Spot30 A1.sd2", "._Spot30 A2.sd2", "Spot30 A1.sd2",
                                         "Spot30 A2.sd2", "Spot30 V1.omf"}));
     Tarnwicker copied(FolderItem::OnItsVolume(card, RealFileSystem()), true);
@@ -293,7 +293,7 @@ TEST(ProjectCopyTest, LongFileYieldsBetweenItsPieces) {
 
     project->CopyProject(FolderItem::OnItsVolume(target, RealFileSystem()));
 
-    EXPECT_EQ(ListFolder(target), (std::vector<std::string>{"Long.mxf", "Short.mxf"}));
+    EXPECT_EQ(ListCopies(target), (std::vector<std::string>{"Long.mxf", "Short.mxf"}));
     EXPECT_GE(yieldsDuringTheLongCopy, 3);
     // 1, 2 and 3 of 3.5 pieces of the first of two files, its end, then the second file.
     EXPECT_EQ(bar.values, (std::vector<int>{14, 28, 42, 50, 100}));
@@ -412,7 +412,7 @@ TEST(ProjectFailureTest, CopyIntoFolderThatHoldsSomeFilesKeepsThemAndCopiesTheRe
     EXPECT_EQ(Checksum(target + "/A.mxf"), Checksum(v.volume.MediaPath("A.mxf")));
     EXPECT_EQ(ReadFileBytes(target + "/B.mxf"), "older copy");
     EXPECT_EQ(Checksum(target + "/C.mxf"), Checksum(v.volume.MediaPath("C.mxf")));
-    EXPECT_EQ(ListFolder(target), (std::vector<std::string>{"A.mxf", "B.mxf", "C.mxf"}));
+    EXPECT_EQ(ListCopies(target), (std::vector<std::string>{"A.mxf", "B.mxf", "C.mxf"}));
     EXPECT_EQ(WithoutDoneLines(LogOf(*project)),
               (std::vector<std::string>{
                   " Copy Project Spot30 to " + target,
@@ -432,13 +432,16 @@ TEST(ProjectFailureTest, CopyThatRunsOutOfSpaceLeavesNoPartialFile) {
     project->CopyProject(FolderItem::OnItsVolume(target, fs));
 
     // The first fits, the second does not; no half-written file is left under any name.
-    EXPECT_EQ(ListFolder(target), std::vector<std::string>{"A.mxf"});
+    EXPECT_EQ(ListCopies(target), std::vector<std::string>{"A.mxf"});
     EXPECT_EQ(Checksum(target + "/A.mxf"), Checksum(v.volume.MediaPath("A.mxf")));
     const auto log = WithoutDoneLines(LogOf(*project));
-    ASSERT_EQ(log.size(), 3u);
+    ASSERT_EQ(log.size(), 4u) << ::testing::PrintToString(log);
     EXPECT_EQ(log[1].rfind("Error: ", 0), 0u) << log[1];
     EXPECT_EQ(log[1].substr(log[1].size() - v.volume.MediaPath("B.mxf").size() - 1),
               " " + v.volume.MediaPath("B.mxf"));
+    // Nor is the history, and the log says so; no half-written generation is left.
+    EXPECT_EQ(log[2].rfind("The hash history of the copy could not be written: ", 0), 0u) << log[2];
+    EXPECT_EQ(ListFolder(target + "/ascmhl"), std::vector<std::string>{});
     EXPECT_EQ(hooks.messages.size(), 1u);
 }
 

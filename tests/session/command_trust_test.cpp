@@ -200,7 +200,7 @@ TEST_F(CommandTrustTest, StopAbandonsTheCopyInFlight) {
     // The user clicks Stop while the large file is being copied (its progress yields
     // between its pieces, with the first file already there).
     CurrentHooks().yield = [this, &target] {
-        if (PathExists(target) && ListFolder(target).size() > 1) session->Stop();
+        if (PathExists(target) && ListCopies(target).size() > 1) session->Stop();
     };
     FakeChooser chooser{target, {}};
     const auto before = SnapshotTree(temp.path());
@@ -209,7 +209,7 @@ TEST_F(CommandTrustTest, StopAbandonsTheCopyInFlight) {
 
     CurrentHooks().yield = {};
     // C.omf copied whole; nothing of L.omf under any name, hidden or not; M.omf not begun.
-    EXPECT_EQ(ListFolder(target), std::vector<std::string>{"C.omf"});
+    EXPECT_EQ(ListCopies(target), std::vector<std::string>{"C.omf"});
     EXPECT_EQ(Checksum(target + "/C.omf"), Checksum(volume.MediaPath("C.omf")));
     auto after = SnapshotTree(temp.path());
     for (auto it = after.begin(); it != after.end();) {
@@ -221,7 +221,8 @@ TEST_F(CommandTrustTest, StopAbandonsTheCopyInFlight) {
     EXPECT_THAT(observer.logged[0], HasSubstr("Stopped by the user during the copy; nothing of it "
                                               "is left at the target. " +
                                               big.MediaPath("L.omf")));
-    EXPECT_THAT(observer.logged[0], HasSubstr("\nStopped by the user; 1 file not copied\n"));
+    // L.omf, abandoned, and M.omf, not begun.
+    EXPECT_THAT(observer.logged[0], HasSubstr("\nStopped by the user; 2 files not copied\n"));
     EXPECT_TRUE(hooks.messages.empty());
 }
 

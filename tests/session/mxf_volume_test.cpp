@@ -170,7 +170,7 @@ TEST_F(MxfVolumeTest, SiftUnsiftAndCopyWorkInEveryMediaFolder) {
     session->SetSelection(ListId::Projects, {*session->FindProjectRow(ListId::Projects, "Spot30")});
     EXPECT_EQ(session->CopyProject(target()), Outcome::Done);
     EXPECT_THAT(hooks.messages, IsEmpty());
-    EXPECT_THAT(ListFolder(temp.Path("Copy")),
+    EXPECT_THAT(ListCopies(temp.Path("Copy")),
                 UnorderedElementsAre("Spot30 old.omf", "Spot30 V1.mxf", "._Spot30 V1.mxf",
                                      "Spot30 A1.mxf", "Spot30 V2.mxf"));
 }

@@ -180,7 +180,7 @@ TEST_F(SessionCommandTest, CopyProjectCopiesWithoutARescanAndKeepsTheSelection) 
     const std::string target = stdfs::absolute(temp.Path("Delivery")).string();
     EXPECT_EQ(Headers(observer.logged),
               std::vector<std::string>{" Copy Project Beta to " + target});
-    EXPECT_EQ(ListFolder(target), std::vector<std::string>{"B.mxf"});
+    EXPECT_EQ(ListCopies(target), std::vector<std::string>{"B.mxf"});
     EXPECT_EQ(Checksum(target + "/B.mxf"), Checksum(volume.MediaPath("B.mxf")));
     EXPECT_TRUE(Shown(label.texts, "Copying Beta"));
     EXPECT_FALSE(Shown(label.texts, "Scanning Volumes"));
@@ -207,7 +207,7 @@ TEST_F(SessionCommandTest, ACopyTargetThatIsALinkTheUserChoseIsFollowed) {
 
     session->CopyProject(chooser());
 
-    EXPECT_EQ(ListFolder(real), std::vector<std::string>{"A.mxf"});
+    EXPECT_EQ(ListCopies(real), std::vector<std::string>{"A.mxf"});
     EXPECT_EQ(Headers(observer.logged), std::vector<std::string>{" Copy Project Alpha to " +
                                                                  stdfs::canonical(real).string()});
     EXPECT_TRUE(hooks.messages.empty());
@@ -383,7 +383,7 @@ TEST_F(SessionCommandTest, CopyBinCopiesWhatTheSelectedBinsUse) {
 
     EXPECT_EQ(session->CopyBin(chooser()), Outcome::Done);
 
-    EXPECT_EQ(ListFolder(temp.Path("Bin copy")), (std::vector<std::string>{"A.mxf", "C.mxf"}));
+    EXPECT_EQ(ListCopies(temp.Path("Bin copy")), (std::vector<std::string>{"A.mxf", "C.mxf"}));
     EXPECT_EQ(Headers(observer.logged), std::vector<std::string>{" Copy Bin Cut.avb"});
     EXPECT_TRUE(Shown(label.texts, "Copying Cut.avb"));
     EXPECT_EQ(label.text, "Ready");

@@ -119,7 +119,7 @@ protected:
         SCOPED_TRACE(folder);
         EXPECT_THAT(ledger.CheckCopies(folder), IsEmpty());
         std::set<std::string> copied;
-        for (const auto& name : fixtures::ListFolder(folder)) {
+        for (const auto& name : fixtures::ListCopies(folder)) {
             if (name.rfind("._", 0) != 0) copied.insert(name);
         }
         EXPECT_EQ(copied, names);

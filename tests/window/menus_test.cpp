@@ -74,7 +74,7 @@ private slots:
         QStringList file;
         for (QAction* item : titles[0]->menu()->actions())
             file << (item->isSeparator() ? QString("-") : item->objectName());
-        QCOMPARE(file, QStringList({"FileShowLog", "-", "FileQuit"}));
+        QCOMPARE(file, QStringList({"FileVerifyCopy", "FileShowLog", "-", "FileQuit"}));
         QStringList edit;
         for (QAction* item : titles[1]->menu()->actions())
             edit << (item->isSeparator() ? QString("-") : item->objectName());

@@ -252,6 +252,44 @@ private slots:
         QCOMPARE(QString::fromStdString(ReadFileBytes(path).value_or("")), harness.Log());
     }
 
+    // The question before a copy offers the read-back (on), a sift's does not; File > Verify
+    // Copy... checks the copy against its history, and names a file changed since.
+    void copyOffersTheReadBackAndVerifyCopyChecksIt() {
+        WindowHarness harness;
+        Volumes v = ThreeVolumes(harness);
+        QVERIFY(harness.OpenAndScan());
+        harness.Select("ProjectList", {harness.RowStartingWith("ProjectList", "Trailer - ")});
+        const std::string target = harness.temp.Path("Delivery");
+        harness.dialogs.answers = {target};
+        harness.Click("CopyButton");
+        QCOMPARE(harness.dialogs.questions.size(), size_t(1));
+        QCOMPARE(harness.dialogs.questions[0].readBack, std::optional<bool>(true));
+        QVERIFY(Exists(target + "/Trailer V1.omf"));
+        QVERIFY(harness.boxes.shown.empty());
+
+        harness.dialogs.answers = {target};
+        QCOMPARE(harness.window->VerifyCopy(), Outcome::Done);
+        QCOMPARE(harness.dialogs.asked.back().prompt,
+                 std::string("Select a copied folder to verify against its hash history"));
+        QVERIFY2(harness.Log().contains(
+                     QString::fromStdString("Verified " + target + "/Trailer V1.omf\n")),
+                 qPrintable(harness.Log()));
+        QVERIFY(harness.boxes.shown.empty());
+
+        WriteFileBytes(target + "/Trailer V1.omf", "changed");
+        harness.dialogs.answers = {target};
+        harness.window->VerifyCopy();
+        QCOMPARE(harness.boxes.shown.size(), size_t(1));
+        QVERIFY2(QString::fromStdString(harness.boxes.shown[0]).contains("1 changed"),
+                 harness.boxes.shown[0].c_str());
+        QCOMPARE(harness.Status(), QString("Ready"));
+
+        harness.Select("ProjectList", {harness.RowStartingWith("ProjectList", "Spot30 - ")});
+        harness.dialogs.confirmations = {false};
+        harness.Click("MoveButton");
+        QCOMPARE(harness.dialogs.questions.back().readBack, std::optional<bool>());
+    }
+
     void siftVolumesOverTwoSelectedVolumes() {
         WindowHarness harness;
         Volumes v = ThreeVolumes(harness);
@@ -346,7 +384,7 @@ private slots:
                  std::string("Select Target Folder to copy bin files to"));
         QCOMPARE(Headers(harness.Log()),
                  QStringList({" Copy Bin Scene 12.avb", " Copy Bin Scene 13"}));
-        QCOMPARE(ListFolder(target),
+        QCOMPARE(ListCopies(target),
                  std::vector<std::string>({"Gamma V1.omf", "Spot30 V1.omf", "Trailer V1.omf"}));
         QCOMPARE(harness.Status(), QString("Ready"));
     }

@@ -29,8 +29,14 @@ std::optional<std::string> ScriptedDialogs::ChooseFile(QWidget* parent, const st
     return Answer("file", parent, prompt);
 }
 
-bool ScriptedDialogs::Confirm(QWidget*, const std::string& question, const std::string& command) {
-    questions.push_back({question, command});
+bool ScriptedDialogs::Confirm(QWidget*, const std::string& question, const std::string& command,
+                              bool* readBack) {
+    questions.push_back(
+        {question, command, readBack ? std::optional<bool>(*readBack) : std::nullopt});
+    if (readBack && !readBacks.empty()) {
+        *readBack = readBacks.front();
+        readBacks.pop_front();
+    }
     if (auto run = whileAsking) run();
     if (confirmations.empty()) return true;
     const bool yes = confirmations.front();

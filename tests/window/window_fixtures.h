@@ -34,13 +34,19 @@ public:
 
     std::optional<std::string> ChooseFolder(QWidget* parent, const std::string& prompt) override;
     std::optional<std::string> ChooseFile(QWidget* parent, const std::string& prompt) override;
-    // Records the question and gives the next of confirmations (true when none is left).
-    bool Confirm(QWidget* parent, const std::string& question, const std::string& command) override;
+    // Records the question and gives the next of confirmations (true when none is left); where
+    // the question offers the read-back, the next of readBacks sets it (left as offered when
+    // none is left).
+    bool Confirm(QWidget* parent, const std::string& question, const std::string& command,
+                 bool* readBack) override;
 
     std::deque<bool> confirmations;
+    std::deque<bool> readBacks;
     struct Question {
         std::string question;
         std::string command;
+        // The read-back as offered; none when the question offered none.
+        std::optional<bool> readBack;
     };
     std::vector<Question> questions;
     // Runs while a confirmation is asked, before it answers.

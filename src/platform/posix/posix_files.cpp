@@ -26,6 +26,13 @@ size_t PosixReadableFile::ReadAt(uint64_t position, char* buffer, size_t count) 
     return done;
 }
 
+void PosixReadableFile::ForgetCachedData() {
+#if defined(POSIX_FADV_DONTNEED)
+    // Clean pages are dropped; the reads after it go to the device.
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+#endif
+}
+
 namespace {
 TimePoint TimeOf(int64_t seconds, int64_t nanoseconds) {
     return TimePoint(std::chrono::duration_cast<TimePoint::duration>(

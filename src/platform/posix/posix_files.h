@@ -23,6 +23,7 @@ public:
     std::optional<OpenFileState> State() const override;
     std::optional<std::vector<std::string>> AttributeNames() override;
     std::optional<Bytes> AttributeValue(const std::string& name) override;
+    void ForgetCachedData() override;
 
 private:
     const int fd_;
