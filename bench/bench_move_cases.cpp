@@ -141,7 +141,7 @@ bool PlainCp(const std::vector<std::string>& files, const std::string& target) {
 
 // Copy Project, unverified against reading, writing and flushing the same files; verified
 // against the same with each file read back from the device after its flush.
-void CopyCase(int files, size_t fileSize, bool verified) {
+void CopyCase(int files, size_t fileSize, bool verified, int runs) {
     TempFolder temp;
     const mt::fixtures::TestVolume volume = mt::fixtures::BuildVolume(
         temp.path(), "Media",
@@ -155,11 +155,8 @@ void CopyCase(int files, size_t fileSize, bool verified) {
     for (const auto& file : volume.files) paths.push_back(volume.media + "/" + file.name);
 
     const std::string floorTarget = temp.path() + "/floor";
-    std::filesystem::create_directory(floorTarget);
-    // Each copy starts with nothing left to write back, so that none pays for what came before.
-    ::sync();
     std::vector<char> buffer(1 << 20);
-    const double floor = Seconds([&] {
+    const auto floorCopy = [&] {
         for (const auto& path : paths) {
             const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
             const std::string target =
@@ -179,9 +176,7 @@ void CopyCase(int files, size_t fileSize, bool verified) {
             ::close(in);
             ::close(out);
         }
-    });
-    std::filesystem::remove_all(floorTarget);
-    ::sync();
+    };
 
     auto folder = std::make_shared<mt::Tarnwicker>(
         mt::FolderItem::Volume(volume.top, mt::RealFileSystem()), false);
@@ -189,21 +184,37 @@ void CopyCase(int files, size_t fileSize, bool verified) {
     mt::Project project("Project0");
     project.AddMediaFiles(folder->GetFilesForProject("Project0"));
     const std::string target = temp.path() + "/copy";
-    const double ours = Seconds([&] {
-        project.CopyProject(mt::FolderItem::OnItsVolume(target, mt::RealFileSystem()), verified);
-    });
-    CheckNoErrors(project, name);
-    for (const auto& path : paths) {
-        const std::string copy = target + "/" + std::filesystem::path(path).filename().string();
-        Check(ReadAll(copy) == ReadAll(path), name + ": " + copy + " is byte for byte its source");
+
+    // The floor and ours take turns, best of runs each: a shared disk's speed drifts by more
+    // than the read-back costs. Each copy starts with nothing left to write back, so that none
+    // pays for what came before.
+    double floor = 0, ours = 0;
+    for (int run = 0; run < runs; ++run) {
+        std::filesystem::create_directory(floorTarget);
+        ::sync();
+        const double floorTook = Seconds(floorCopy);
+        std::filesystem::remove_all(floorTarget);
+        ::sync();
+        const double oursTook = Seconds([&] {
+            project.CopyProject(mt::FolderItem::OnItsVolume(target, mt::RealFileSystem()),
+                                verified);
+        });
+        CheckNoErrors(project, name);
+        for (const auto& path : paths) {
+            const std::string copy = target + "/" + std::filesystem::path(path).filename().string();
+            Check(ReadAll(copy) == ReadAll(path),
+                  name + ": " + copy + " is byte for byte its source");
+        }
+        size_t entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(target)) {
+            entries += entry.path().filename() != "ascmhl";
+        }
+        Check(entries == paths.size(), name + ": nothing but the copies and their history");
+        Check(Exists(target + "/ascmhl/ascmhl_chain.xml"), name + ": the history is written");
+        std::filesystem::remove_all(target);
+        floor = run == 0 ? floorTook : std::min(floor, floorTook);
+        ours = run == 0 ? oursTook : std::min(ours, oursTook);
     }
-    size_t entries = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(target)) {
-        entries += entry.path().filename() != "ascmhl";
-    }
-    Check(entries == paths.size(), name + ": nothing but the copies and their history");
-    Check(Exists(target + "/ascmhl/ascmhl_chain.xml"), name + ": the history is written");
-    std::filesystem::remove_all(target);
     PrintRatio(name, ours, floor, verified ? 1.2 : 1.1);
     if (verified) return;
 
@@ -224,9 +235,9 @@ void MoveCases(const Settings& settings) {
     SiftCase(small ? 1000 : 10000, small ? 1 : 3);
     for (const bool verified : {false, true}) {
         if (small) {
-            CopyCase(20, 1 << 20, verified);
+            CopyCase(20, 1 << 20, verified, 1);
         } else {
-            CopyCase(200, 10 << 20, verified);
+            CopyCase(200, 10 << 20, verified, 3);
         }
     }
 }
