@@ -152,6 +152,34 @@ TEST_F(VerifyCopyTest, AChangedByteAMissingFileAndANewOneAreNamed) {
                 Contains(::testing::StartsWith("Error: Changed since it was recorded")));
 }
 
+// Copy Bin proves its copies the same way: each read back, the history written, a verify of
+// it clean; a second bin copied into the same folder appends its generation.
+TEST_F(VerifyCopyTest, CopyBinLeavesAHistoryThatVerifies) {
+    OpenAndScan();
+    const std::string first = temp.Path("First.avb"), second = temp.Path("Second.avb");
+    WriteBin(first, {volume.mobIds[0]});
+    WriteBin(second, {volume.mobIds[2]});
+    session->SetConfirmer([this](CommandPlan& plan) {
+        offered.push_back(plan.readBack);
+        return true;
+    });
+    for (const std::string& bin : {first, second}) {
+        ASSERT_EQ(session->AddBinFile(bin), Outcome::Done);
+        session->SetSelection(ListId::Bins, {session->binRows().size() - 1});
+        FakeChooser chooser{target, {}};
+        ASSERT_EQ(session->CopyBin(chooser()), Outcome::Done);
+    }
+    session->SetConfirmer({});
+    EXPECT_THAT(hooks.messages, IsEmpty());
+    EXPECT_EQ(offered, (std::vector<std::optional<bool>>{true, true}));
+    EXPECT_EQ(ListCopies(target), (std::vector<std::string>{"A.omf", "C.omf"}));
+    ASSERT_EQ(Generations().size(), 2u);
+
+    EXPECT_EQ(Verify(target), Outcome::Done);
+    EXPECT_THAT(hooks.messages, IsEmpty());
+    EXPECT_THAT(LastBlock(), Contains("2 files as recorded"));
+}
+
 TEST_F(VerifyCopyTest, AFolderWithoutHistoryIsRefusedAndLeftAsItIs) {
     OpenAndScan();
     MakeFolder(target);
