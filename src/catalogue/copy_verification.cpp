@@ -81,9 +81,10 @@ std::string CheckLine(const FileCheck& check, const std::string& diskPath,
             for (const MhlFileHash& found : check.found) {
                 if (found.action != HashAction::Failed) continue;
                 const std::string name(AlgorithmName(found.algorithm));
-                return "Error: Changed since it was recorded (" + name + " " + found.value + ", " +
-                       generation + " recorded " + ValueOf(check.recorded, found.algorithm) + ") " +
-                       diskPath;
+                // The reference may come from an earlier generation than the latest that
+                // records the file (a failed check never becomes it), so none is named here.
+                return "Error: Changed since it was recorded (" + name + " " + found.value +
+                       ", recorded " + ValueOf(check.recorded, found.algorithm) + ") " + diskPath;
             }
             return "Error: Changed since it was recorded " + diskPath;
         case FileVerdict::Missing:

@@ -126,7 +126,7 @@ TEST_F(VerifyCopyTest, AChangedByteAMissingFileAndANewOneAreNamed) {
     ASSERT_EQ(failures.size(), 2u) << ::testing::PrintToString(block);
     EXPECT_EQ(failures[0].rfind("Error: Changed since it was recorded (xxh128 ", 0), 0u)
         << failures[0];
-    EXPECT_THAT(failures[0], HasSubstr("generation 1 recorded "));
+    EXPECT_THAT(failures[0], HasSubstr(", recorded "));
     EXPECT_THAT(failures[0], ::testing::EndsWith(") " + target + "/B.omf"));
     EXPECT_EQ(failures[1], "Error: Missing (recorded in generation 1) " + target + "/C.omf");
     EXPECT_THAT(block, Contains("New, not in the history " + target + "/Notes.txt"));
