@@ -179,13 +179,14 @@ Bytes ContentHasher::Of(HashAlgorithm algorithm, std::string_view bytes) {
 
 std::optional<std::vector<Bytes>> HashFile(FileSystem& fs, const std::string& path,
                                            const std::vector<HashAlgorithm>& algorithms,
-                                           FileError* error) {
+                                           FileError* error, const HashedPiece& eachPiece) {
     FileError openError;
     auto file = fs.OpenRead(path, &openError);
     if (!file) {
         if (error) *error = openError.ok() ? ErrorFromSystem(ENOENT) : openError;
         return std::nullopt;
     }
+    file->ForgetCachedData();
     std::vector<std::unique_ptr<ContentHasher>> hashers;
     for (HashAlgorithm algorithm : algorithms) {
         hashers.push_back(std::make_unique<ContentHasher>(algorithm));
@@ -198,6 +199,10 @@ std::optional<std::vector<Bytes>> HashFile(FileSystem& fs, const std::string& pa
         if (got == 0) break;
         for (auto& hasher : hashers) hasher->Update(buffer.data(), got);
         position += got;
+        if (eachPiece && !eachPiece(got)) {
+            if (error) *error = {kStoppedCode, "Stopped by the user"};
+            return std::nullopt;
+        }
     }
     // ReadAt tells a failed read from the end only by the length the file had when opened.
     if (position < length) {

@@ -2,6 +2,7 @@
 // The hash algorithms of ASC MHL, their names and digest texts, and a hasher fed in pieces
 // that gives a file's digest as the history records it.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,11 +64,15 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Reads the file at path once, feeding every algorithm, and gives their raw digests in the
-// order asked. nullopt, with error set, when it cannot be opened or gives out before its
-// length. Algorithms must all CanCompute.
+// Called after each piece with its byte count; false stops the hashing (kStoppedCode).
+using HashedPiece = std::function<bool(size_t bytes)>;
+
+// Reads the file at path once from the disk (what the page cache holds of it is dropped
+// first, so that a check proves the disk and not memory), feeding every algorithm, and gives
+// their raw digests in the order asked. nullopt, with error set, when it cannot be opened,
+// gives out before its length, or eachPiece stops it. Algorithms must all CanCompute.
 std::optional<std::vector<Bytes>> HashFile(FileSystem& fs, const std::string& path,
                                            const std::vector<HashAlgorithm>& algorithms,
-                                           FileError* error);
+                                           FileError* error, const HashedPiece& eachPiece = {});
 
 }  // namespace mt

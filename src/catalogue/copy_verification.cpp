@@ -11,10 +11,8 @@ namespace mt {
 
 namespace {
 
-constexpr size_t kReadPiece = size_t{1} << 20;
-
-// Hashes each file as the disk has it now, not as the page cache remembers a copy just
-// written, advancing the bar by bytes and stopping between pieces when the user asks.
+// Hashes each file as the disk has it now, advancing the bar by bytes and stopping between
+// pieces when the user asks.
 FileHashing HashingFromDisk(FileSystem& fs, Worker& worker, uint64_t& bytesDone,
                             uint64_t bytesInAll) {
     return [&fs, &worker, &bytesDone, bytesInAll](
@@ -22,41 +20,16 @@ FileHashing HashingFromDisk(FileSystem& fs, Worker& worker, uint64_t& bytesDone,
                std::string& error) -> std::optional<std::vector<Bytes>> {
         worker.SetLabel("Verifying " + file.path);
         FileError failure;
-        auto open = fs.OpenRead(file.diskPath, &failure);
-        if (!open) {
-            error = failure.message;
-            return std::nullopt;
-        }
-        open->ForgetCachedData();
-        std::vector<std::unique_ptr<ContentHasher>> hashers;
-        for (HashAlgorithm algorithm : algorithms) {
-            hashers.push_back(std::make_unique<ContentHasher>(algorithm));
-        }
-        std::string buffer(kReadPiece, '\0');
-        const uint64_t length = open->Length();
-        for (uint64_t position = 0; position < length;) {
-            if (StopRequested()) {
-                error = "Stopped by the user";
-                return std::nullopt;
-            }
-            const size_t want =
-                static_cast<size_t>(std::min<uint64_t>(kReadPiece, length - position));
-            const size_t got = open->ReadAt(position, buffer.data(), want);
-            if (got == 0) {
-                error = "The file could not be read to its end";
-                return std::nullopt;
-            }
-            for (auto& hasher : hashers) hasher->Update(buffer.data(), got);
-            position += got;
-            bytesDone += got;
+        auto digests = HashFile(fs, file.diskPath, algorithms, &failure, [&](size_t bytes) {
+            bytesDone += bytes;
             if (bytesInAll > 0) {
                 worker.SetProgress(static_cast<double>(bytesDone) /
                                    static_cast<double>(bytesInAll));
             }
             YieldToEventLoop();
-        }
-        std::vector<Bytes> digests;
-        for (auto& hasher : hashers) digests.push_back(hasher->Digest());
+            return !StopRequested();
+        });
+        if (!digests) error = failure.message;
         return digests;
     };
 }
@@ -105,7 +78,6 @@ std::string Counted(size_t count, const std::string& what) {
 }  // namespace
 
 std::string CopyVerification::Verify() {
-    allMatched = false;
     ClearLog();
     const std::string root = folder_.ShellPath();
     LogLine(DateStamp() + " Verify " + root);
@@ -186,8 +158,7 @@ std::string CopyVerification::Verify() {
         LogLine("The check is recorded in " + appended.appended->path);
         if (!appended.error.empty()) LogLine("The history: " + appended.error);
     }
-    allMatched = report.AllMatch();
-    if (!allMatched) {
+    if (!report.AllMatch()) {
         box = "The copy in " + root + " is not as its hash history records it: " + summary +
               ". See the log tab.";
     }

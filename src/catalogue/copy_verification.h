@@ -18,9 +18,6 @@ public:
     // matches; else the message for the user (no history, files that differ, a check
     // stopped by the user).
     std::string Verify();
-    std::string Name() const { return folder_.ShellPath(); }
-    // Whether the last Verify found every recorded file as recorded.
-    bool allMatched = false;
 
 private:
     FolderItem folder_;

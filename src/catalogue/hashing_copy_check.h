@@ -22,7 +22,6 @@ public:
     HashAlgorithm algorithm() const { return source_.algorithm(); }
     // The digest of the source's bytes as they were copied.
     Bytes SourceDigest() const { return source_.Digest(); }
-    bool readBack() const { return readBack_; }
 
 private:
     ContentHasher source_;
